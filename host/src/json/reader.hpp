@@ -1,0 +1,102 @@
+#pragma once
+
+// A strict pull reader of JSON text. Callers walk the text token by token and
+// decide at each value what they accept, so that format rules (duplicate
+// keys, fixed field types, values that are only scanned) can be checked
+// while reading instead of after building a whole document.
+//
+// Every reading method throws ParseError on the first fault; the parsers
+// built on the reader catch it and hand it on as a value. Messages read
+// "<what> at line L column C": L counts from 1, C is the number of bytes of
+// that line up to and including the offending byte (0 at the very start).
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace velmora::json {
+
+class ParseError : public std::runtime_error {
+ public:
+  ParseError(std::string what, std::size_t line, std::size_t column);
+  // The fault alone, without its position.
+  const std::string& fault() const { return fault_; }
+  std::size_t line() const { return line_; }
+  std::size_t column() const { return column_; }
+
+ private:
+  std::string fault_;
+  std::size_t line_;
+  std::size_t column_;
+};
+
+class Reader {
+ public:
+  // Nesting at which read_value gives up, counting the value it is called on
+  // as level `depth` (see read_value).
+  static constexpr int max_depth = 128;
+
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  // Skips whitespace (space, tab, line feed, carriage return) and returns the
+  // next byte without consuming it, or '\0' at the end of the text.
+  char peek();
+  // Skips whitespace, then consumes `c` or throws "expected `c`" (or the
+  // EOF message `eof_context` when the text ends).
+  void expect(char c, std::string_view eof_context = "EOF while parsing a value");
+  // Skips whitespace and consumes `c` if it is next.
+  bool consume(char c);
+
+  // Values. Each skips leading whitespace.
+  std::string read_string();  // a JSON string; lone surrogate escapes fail
+  bool read_bool();           // exactly true or false
+  void read_null();           // exactly null
+  // A number without fraction or exponent in 0 .. 2^64-1; "invalid type"
+  // messages name `expected` for any other value.
+  std::uint64_t read_u64(std::string_view expected);
+  // Checks one value of any type for well-formed syntax without building
+  // it; nesting is not limited and lone surrogate escapes pass.
+  void skip_value();
+  // Builds any value. `depth` is the nesting level of the value itself; a
+  // value at level max_depth fails with "recursion limit exceeded".
+  nlohmann::ordered_json read_value(int depth = 1);
+
+  // Object and array walking. begin_* consume the opening bracket; next_*
+  // return false once the closing bracket is consumed, and otherwise leave
+  // the reader before the next member or element (a comma is consumed
+  // between them; a comma before the closing bracket is "trailing comma").
+  void begin_object();
+  bool next_member(bool first);  // then: read_string() key, expect(':'), value
+  std::string read_key();        // the key and its colon
+  void begin_array();
+  bool next_element(bool first);
+
+  // Only whitespace may remain.
+  void expect_end();
+
+  // A ParseError at the current position (after the last consumed byte).
+  [[noreturn]] void fail(std::string what) const;
+  // A ParseError that points at the next byte (the one not yet consumed).
+  [[noreturn]] void fail_at_next(std::string what);
+
+  std::size_t offset() const { return pos_; }
+
+  // Describes the value that starts at the next byte, for "invalid type"
+  // messages: `string "x"`, `integer 7`, `boolean true`, `null`, `sequence`,
+  // `map`, `floating point 1.5`. Consumes nothing.
+  std::string describe_next();
+
+ private:
+  void skip_ws();
+  std::string read_string_body(bool allow_lone_surrogates, bool build);
+  void skip_number();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace velmora::json
