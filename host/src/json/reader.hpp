@@ -12,11 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace velmora::json {
 
@@ -39,6 +38,15 @@ class Reader {
   // Nesting at which read_value gives up, counting the value it is called on
   // as level `depth` (see read_value).
   static constexpr int max_depth = 128;
+
+  // A number as written: an integer that fits 64 bits keeps its exact value,
+  // anything else is read as a double.
+  struct Number {
+    enum class Kind { unsigned_integer, signed_integer, floating } kind = Kind::floating;
+    std::uint64_t unsigned_value = 0;
+    std::int64_t signed_value = 0;
+    double float_value = 0;
+  };
 
   explicit Reader(std::string_view text) : text_(text) {}
 
@@ -84,16 +92,21 @@ class Reader {
   [[noreturn]] void fail_at_next(std::string what);
 
   std::size_t offset() const { return pos_; }
+  bool at_end() const { return pos_ >= text_.size(); }
 
   // Describes the value that starts at the next byte, for "invalid type"
-  // messages: `string "x"`, `integer 7`, `boolean true`, `null`, `sequence`,
-  // `map`, `floating point 1.5`. Consumes nothing.
+  // messages: string "x", integer `7`, boolean `true`, null, sequence, map,
+  // floating point `1.5`; empty when no value starts there. Consumes nothing.
   std::string describe_next();
 
  private:
   void skip_ws();
+  // The rest of a string after its opening quote. Dropped values may hold
+  // lone surrogate escapes; `build` false only checks the syntax.
   std::string read_string_body(bool allow_lone_surrogates, bool build);
-  void skip_number();
+  Number scan_number();
+  // "invalid type: <found>, expected <expected>" for the next value.
+  [[noreturn]] void fail_value_type(std::string_view expected);
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -1,0 +1,609 @@
+#include "json/reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+namespace velmora::json {
+
+namespace {
+
+bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Length of the well-formed UTF-8 sequence at text[pos] (lead byte >= 0x80),
+// or 0 when it is ill-formed (overlong, surrogate, beyond U+10FFFF, cut).
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+  auto byte = [&](std::size_t i) -> unsigned {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100;
+  };
+  const unsigned b0 = byte(pos);
+  auto cont = [](unsigned b) { return b >= 0x80 && b <= 0xBF; };
+  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(byte(pos + 1)) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    const unsigned b1 = byte(pos + 1);
+    const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const unsigned hi = b0 == 0xED ? 0x9F : 0xBF;
+    return (b1 >= lo && b1 <= hi && cont(byte(pos + 2))) ? 3 : 0;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    const unsigned b1 = byte(pos + 1);
+    const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    return (b1 >= lo && b1 <= hi && cont(byte(pos + 2)) && cont(byte(pos + 3))) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The power of ten of the leading significant digit of a well-formed JSON
+// number, saturated so that huge exponents cannot overflow.
+long long decimal_exponent(std::string_view number) {
+  std::size_t i = number[0] == '-' ? 1 : 0;
+  long long magnitude = 0;
+  bool seen_digit = false;
+  for (; i < number.size() && is_digit(number[i]); ++i) {
+    if (seen_digit || number[i] != '0') {
+      if (seen_digit) ++magnitude;
+      seen_digit = true;
+    }
+  }
+  if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && is_digit(number[i]); ++i) {
+      if (!seen_digit) {
+        --magnitude;
+        seen_digit = number[i] != '0';
+      }
+    }
+  }
+  long long exponent = 0;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    const bool negative = i < number.size() && number[i] == '-';
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    for (; i < number.size(); ++i) {
+      exponent = std::min<long long>(exponent * 10 + (number[i] - '0'), 1LL << 40);
+    }
+    if (negative) exponent = -exponent;
+  }
+  return magnitude + exponent;
+}
+
+// The shortest decimal text that reads back as `value`.
+std::string shortest_double(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+ParseError::ParseError(std::string what, std::size_t line, std::size_t column)
+    : std::runtime_error(what + " at line " + std::to_string(line) + " column " +
+                         std::to_string(column)),
+      fault_(std::move(what)),
+      line_(line),
+      column_(column) {}
+
+void Reader::skip_ws() {
+  while (pos_ < text_.size() && is_ws(text_[pos_])) ++pos_;
+}
+
+char Reader::peek() {
+  skip_ws();
+  return pos_ < text_.size() ? text_[pos_] : '\0';
+}
+
+void Reader::fail(std::string what) const {
+  const std::size_t end = std::min(pos_, text_.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  throw ParseError(std::move(what), line, end - line_start);
+}
+
+void Reader::fail_at_next(std::string what) {
+  if (pos_ < text_.size()) ++pos_;
+  fail(std::move(what));
+}
+
+void Reader::expect(char c, std::string_view eof_context) {
+  skip_ws();
+  if (pos_ >= text_.size()) fail(std::string(eof_context));
+  if (text_[pos_] != c) fail_at_next(std::string("expected `") + c + "`");
+  ++pos_;
+}
+
+bool Reader::consume(char c) {
+  skip_ws();
+  if (pos_ < text_.size() && text_[pos_] == c) {
+    ++pos_;
+    return true;
+  }
+  return false;
+}
+
+std::string Reader::read_string() {
+  skip_ws();
+  if (pos_ >= text_.size()) fail("EOF while parsing a value");
+  if (text_[pos_] != '"') fail_value_type("a string");
+  ++pos_;
+  return read_string_body(false, true);
+}
+
+std::string Reader::read_string_body(bool allow_lone_surrogates, bool build) {
+  std::string out;
+  for (;;) {
+    // Copy the run of bytes that need no attention in one go.
+    const std::size_t start = pos_;
+    while (pos_ < text_.size()) {
+      const auto b = static_cast<unsigned char>(text_[pos_]);
+      if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
+      ++pos_;
+    }
+    if (build) out.append(text_.data() + start, pos_ - start);
+    if (pos_ >= text_.size()) fail("EOF while parsing a string");
+    const auto b = static_cast<unsigned char>(text_[pos_]);
+    if (b == '"') {
+      ++pos_;
+      return out;
+    }
+    if (b >= 0x80) {
+      const std::size_t length = utf8_sequence_length(text_, pos_);
+      if (length == 0) fail_at_next("invalid unicode code point");
+      if (build) out.append(text_.data() + pos_, length);
+      pos_ += length;
+      continue;
+    }
+    if (b < 0x20) fail_at_next("control character (\\u0000-\\u001F) found while parsing a string");
+    // A backslash escape.
+    ++pos_;
+    if (pos_ >= text_.size()) fail("EOF while parsing a string");
+    const char e = text_[pos_++];
+    char simple = 0;
+    switch (e) {
+      case '"':
+        simple = '"';
+        break;
+      case '\\':
+        simple = '\\';
+        break;
+      case '/':
+        simple = '/';
+        break;
+      case 'b':
+        simple = '\b';
+        break;
+      case 'f':
+        simple = '\f';
+        break;
+      case 'n':
+        simple = '\n';
+        break;
+      case 'r':
+        simple = '\r';
+        break;
+      case 't':
+        simple = '\t';
+        break;
+      case 'u':
+        break;
+      default:
+        fail("invalid escape");
+    }
+    if (simple != 0) {
+      if (build) out.push_back(simple);
+      continue;
+    }
+    auto read_hex4 = [&]() -> std::uint32_t {
+      std::uint32_t value = 0;
+      for (int i = 0; i < 4; ++i) {
+        if (pos_ >= text_.size()) fail("EOF while parsing a string");
+        const int digit = hex_value(text_[pos_]);
+        if (digit < 0) fail_at_next("invalid escape");
+        ++pos_;
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
+      }
+      return value;
+    };
+    std::uint32_t cp = read_hex4();
+    if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      if (!allow_lone_surrogates) fail("lone trailing surrogate in hex escape");
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      const bool escape_follows =
+          pos_ + 1 < text_.size() && text_[pos_] == '\\' && text_[pos_ + 1] == 'u';
+      if (!escape_follows) {
+        if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
+        continue;
+      }
+      const std::size_t second = pos_;
+      pos_ += 2;
+      const std::uint32_t low = read_hex4();
+      if (low < 0xDC00 || low > 0xDFFF) {
+        if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
+        // The second escape stands on its own; read it again as such.
+        pos_ = second;
+        continue;
+      }
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (build) append_utf8(out, cp);
+  }
+}
+
+bool Reader::read_bool() {
+  skip_ws();
+  if (text_.substr(pos_, 4) == "true") {
+    pos_ += 4;
+    return true;
+  }
+  if (text_.substr(pos_, 5) == "false") {
+    pos_ += 5;
+    return false;
+  }
+  if (pos_ >= text_.size()) fail("EOF while parsing a value");
+  fail_value_type("a boolean");
+}
+
+void Reader::read_null() {
+  skip_ws();
+  if (text_.substr(pos_, 4) == "null") {
+    pos_ += 4;
+    return;
+  }
+  if (pos_ >= text_.size()) fail("EOF while parsing a value");
+  fail_value_type("null");
+}
+
+std::uint64_t Reader::read_u64(std::string_view expected) {
+  skip_ws();
+  if (pos_ >= text_.size()) fail("EOF while parsing a value");
+  const std::size_t start = pos_;
+  if (is_digit(text_[pos_])) {
+    const Number number = scan_number();
+    if (number.kind == Number::Kind::unsigned_integer) return number.unsigned_value;
+  }
+  pos_ = start;
+  fail_value_type(expected);
+}
+
+Reader::Number Reader::scan_number() {
+  const std::size_t start = pos_;
+  bool negative = false;
+  if (text_[pos_] == '-') {
+    negative = true;
+    ++pos_;
+  }
+  if (pos_ >= text_.size()) fail("EOF while parsing a value");
+  if (text_[pos_] == '0') {
+    ++pos_;
+  } else if (is_digit(text_[pos_])) {
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  } else {
+    fail_at_next("invalid number");
+  }
+  bool integral = true;
+  if (pos_ < text_.size() && text_[pos_] == '.') {
+    integral = false;
+    ++pos_;
+    if (pos_ >= text_.size()) fail("EOF while parsing a value");
+    if (!is_digit(text_[pos_])) fail_at_next("invalid number");
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    integral = false;
+    ++pos_;
+    if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    if (pos_ >= text_.size()) fail("EOF while parsing a value");
+    if (!is_digit(text_[pos_])) fail_at_next("invalid number");
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+  }
+  const char* first = text_.data() + start;
+  const char* last = text_.data() + pos_;
+  Number number;
+  if (integral) {
+    if (!negative) {
+      auto [ptr, ec] = std::from_chars(first, last, number.unsigned_value);
+      if (ec == std::errc() && ptr == last) {
+        number.kind = Number::Kind::unsigned_integer;
+        return number;
+      }
+    } else {
+      auto [ptr, ec] = std::from_chars(first, last, number.signed_value);
+      if (ec == std::errc() && ptr == last) {
+        number.kind = Number::Kind::signed_integer;
+        return number;
+      }
+    }
+  }
+  auto [ptr, ec] = std::from_chars(first, last, number.float_value);
+  if ((ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != last) {
+    fail("invalid number");
+  }
+  if (ec == std::errc::result_out_of_range) {
+    // Too small a number reads as zero; too large a one has no double.
+    if (decimal_exponent(std::string_view(first, pos_ - start)) >= 0) fail("number out of range");
+    number.float_value = negative ? -0.0 : 0.0;
+  }
+  number.kind = Number::Kind::floating;
+  return number;
+}
+
+std::string Reader::describe_next() {
+  skip_ws();
+  if (pos_ >= text_.size()) return {};
+  const std::size_t start = pos_;
+  std::string description;
+  switch (text_[pos_]) {
+    case '"': {
+      ++pos_;
+      const std::string value = read_string_body(false, true);
+      description = "string " + nlohmann::json(value).dump(
+                                    -1, ' ', false, nlohmann::json::error_handler_t::replace);
+      break;
+    }
+    case '[':
+      description = "sequence";
+      break;
+    case '{':
+      description = "map";
+      break;
+    case 'n':
+      if (text_.substr(pos_, 4) == "null") description = "null";
+      break;
+    case 't':
+      if (text_.substr(pos_, 4) == "true") description = "boolean `true`";
+      break;
+    case 'f':
+      if (text_.substr(pos_, 5) == "false") description = "boolean `false`";
+      break;
+    default:
+      if (is_digit(text_[pos_]) || text_[pos_] == '-') {
+        const Number number = scan_number();
+        switch (number.kind) {
+          case Number::Kind::unsigned_integer:
+            description = "integer `" + std::to_string(number.unsigned_value) + "`";
+            break;
+          case Number::Kind::signed_integer:
+            description = "integer `" + std::to_string(number.signed_value) + "`";
+            break;
+          case Number::Kind::floating:
+            description = "floating point `" + shortest_double(number.float_value) + "`";
+            break;
+        }
+      }
+  }
+  pos_ = start;
+  return description;
+}
+
+void Reader::fail_value_type(std::string_view expected) {
+  const std::string found = describe_next();
+  if (found.empty()) fail_at_next("expected value");
+  fail_at_next("invalid type: " + found + ", expected " + std::string(expected));
+}
+
+void Reader::skip_value() {
+  // An explicit stack, so that nesting depth costs heap, not call frames.
+  std::vector<char> open;
+  for (;;) {
+    // A value starts here.
+    skip_ws();
+    if (pos_ >= text_.size()) fail("EOF while parsing a value");
+    const char c = text_[pos_];
+    bool closed_now = true;
+    if (c == '{' || c == '[') {
+      ++pos_;
+      const char close = c == '{' ? '}' : ']';
+      if (consume(close)) {
+        closed_now = true;
+      } else {
+        open.push_back(c);
+        if (c == '{') {
+          skip_ws();
+          if (pos_ >= text_.size()) fail("EOF while parsing an object");
+          if (text_[pos_] != '"') fail_at_next("key must be a string");
+          ++pos_;
+          read_string_body(true, false);
+          expect(':', "EOF while parsing an object");
+        }
+        continue;
+      }
+    } else if (c == '"') {
+      ++pos_;
+      read_string_body(true, false);
+    } else if (c == '-' || is_digit(c)) {
+      scan_number();
+    } else if (text_.substr(pos_, 4) == "true" || text_.substr(pos_, 4) == "null") {
+      pos_ += 4;
+    } else if (text_.substr(pos_, 5) == "false") {
+      pos_ += 5;
+    } else {
+      fail_at_next("expected value");
+    }
+    (void)closed_now;
+    // After a complete value: close containers or move to the next member.
+    for (;;) {
+      if (open.empty()) return;
+      const char container = open.back();
+      const char close = container == '{' ? '}' : ']';
+      skip_ws();
+      if (pos_ >= text_.size()) {
+        fail(container == '{' ? "EOF while parsing an object" : "EOF while parsing a list");
+      }
+      const char n = text_[pos_];
+      if (n == close) {
+        ++pos_;
+        open.pop_back();
+        continue;
+      }
+      if (n != ',') fail_at_next(container == '{' ? "expected `,` or `}`" : "expected `,` or `]`");
+      ++pos_;
+      skip_ws();
+      if (pos_ < text_.size() && text_[pos_] == close) fail_at_next("trailing comma");
+      if (container == '{') {
+        if (pos_ >= text_.size()) fail("EOF while parsing an object");
+        if (text_[pos_] != '"') fail_at_next("key must be a string");
+        ++pos_;
+        read_string_body(true, false);
+        expect(':', "EOF while parsing an object");
+      }
+      break;
+    }
+  }
+}
+
+nlohmann::ordered_json Reader::read_value(int depth) {
+  skip_ws();
+  if (pos_ >= text_.size()) fail("EOF while parsing a value");
+  const char c = text_[pos_];
+  if (c == '{' || c == '[') {
+    if (depth >= max_depth) fail_at_next("recursion limit exceeded");
+  }
+  switch (c) {
+    case '{': {
+      begin_object();
+      nlohmann::ordered_json object = nlohmann::ordered_json::object();
+      auto& members = object.get_ref<nlohmann::ordered_json::object_t&>();
+      // Keys are looked up through a set once an object grows, so that a
+      // large object does not cost a quadratic number of comparisons.
+      std::unordered_set<std::string> seen;
+      for (bool first = true; next_member(first); first = false) {
+        std::string key = read_key();
+        nlohmann::ordered_json value = read_value(depth + 1);
+        bool duplicate = false;
+        if (members.size() < 16) {
+          for (const auto& member : members) duplicate = duplicate || member.first == key;
+        } else {
+          if (seen.empty()) {
+            for (const auto& member : members) seen.insert(member.first);
+          }
+          duplicate = seen.count(key) != 0;
+        }
+        if (duplicate) {
+          members[key] = std::move(value);  // the later value wins, in the first place
+        } else {
+          if (!seen.empty()) seen.insert(key);
+          members.Container::emplace_back(std::move(key), std::move(value));
+        }
+      }
+      return object;
+    }
+    case '[': {
+      begin_array();
+      nlohmann::ordered_json array = nlohmann::ordered_json::array();
+      for (bool first = true; next_element(first); first = false) {
+        array.push_back(read_value(depth + 1));
+      }
+      return array;
+    }
+    case '"':
+      return read_string();
+    case 't':
+    case 'f':
+      return read_bool();
+    case 'n':
+      read_null();
+      return nullptr;
+    default:
+      if (c == '-' || is_digit(c)) {
+        const Number number = scan_number();
+        switch (number.kind) {
+          case Number::Kind::unsigned_integer:
+            return number.unsigned_value;
+          case Number::Kind::signed_integer:
+            return number.signed_value;
+          case Number::Kind::floating:
+            return number.float_value;
+        }
+      }
+      fail_at_next("expected value");
+  }
+}
+
+void Reader::begin_object() { expect('{'); }
+
+bool Reader::next_member(bool first) {
+  skip_ws();
+  if (pos_ >= text_.size()) fail("EOF while parsing an object");
+  const char c = text_[pos_];
+  if (c == '}') {
+    ++pos_;
+    return false;
+  }
+  if (first) return true;
+  if (c != ',') fail_at_next("expected `,` or `}`");
+  ++pos_;
+  skip_ws();
+  if (pos_ < text_.size() && text_[pos_] == '}') fail_at_next("trailing comma");
+  return true;
+}
+
+std::string Reader::read_key() {
+  skip_ws();
+  if (pos_ >= text_.size()) fail("EOF while parsing an object");
+  if (text_[pos_] != '"') fail_at_next("key must be a string");
+  ++pos_;
+  std::string key = read_string_body(false, true);
+  expect(':', "EOF while parsing an object");
+  return key;
+}
+
+void Reader::begin_array() { expect('['); }
+
+bool Reader::next_element(bool first) {
+  skip_ws();
+  if (pos_ >= text_.size()) fail("EOF while parsing a list");
+  const char c = text_[pos_];
+  if (c == ']') {
+    ++pos_;
+    return false;
+  }
+  if (first) return true;
+  if (c != ',') fail_at_next("expected `,` or `]`");
+  ++pos_;
+  skip_ws();
+  if (pos_ < text_.size() && text_[pos_] == ']') fail_at_next("trailing comma");
+  return true;
+}
+
+void Reader::expect_end() {
+  skip_ws();
+  if (pos_ < text_.size()) fail_at_next("trailing characters");
+}
+
+}  // namespace velmora::json
