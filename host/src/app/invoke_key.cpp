@@ -1,0 +1,16 @@
+#include <array>
+
+#include "app/channel.hpp"
+#include "app/z85.hpp"
+#include "platform/random.hpp"
+
+namespace velmora::app {
+
+Result<std::string> make_invoke_key() {
+  std::array<unsigned char, 16> bytes{};
+  Result<void> filled = platform::fill_random(bytes);
+  if (!filled) return Error{"failed to generate invoke key: " + filled.error()};
+  return z85_encode(bytes);
+}
+
+}  // namespace velmora::app
