@@ -1,0 +1,28 @@
+#pragma once
+
+// Reading the arguments of one command call by key.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/command_call.hpp"
+#include "base/result.hpp"
+
+namespace velmora::app {
+
+// The text of argument `key`. Fails when the key is missing or holds anything
+// but a JSON string (null included).
+Result<std::string> read_text_argument(const CommandCall& call, std::string_view key);
+
+// Absent when argument `key` is missing or null; otherwise its text. Fails
+// when it holds anything else.
+Result<std::optional<std::string>> read_optional_text_argument(const CommandCall& call,
+                                                               std::string_view key);
+
+// How an "invalid type" message names a value it did not expect: `null`,
+// "boolean `true`", "integer `7`", "floating point `0.5`", "sequence", "map".
+std::string describe_json_value(const nlohmann::ordered_json& value);
+
+}  // namespace velmora::app
