@@ -1,0 +1,62 @@
+# The executable: the GTK and WebKitGTK platform layer, main, install rules
+# and the end-to-end tests of the real program.
+
+pkg_check_modules(GTK_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+
+# The only library that sees GTK's and WebKit's headers.
+file(GLOB VELMORA_GTK_SOURCES CONFIGURE_DEPENDS src/platform/gtk/*.cpp)
+add_library(velmora_gtk STATIC ${VELMORA_GTK_SOURCES})
+target_link_libraries(velmora_gtk PUBLIC velmora_core PkgConfig::GTK_WEBKIT)
+target_compile_options(velmora_gtk PRIVATE ${VELMORA_WARNINGS})
+
+add_executable(velmora-browser src/main.cpp)
+target_link_libraries(velmora-browser PRIVATE velmora_gtk velmora_assets)
+target_compile_options(velmora-browser PRIVATE ${VELMORA_WARNINGS})
+
+# Installation: the program, its desktop entry and its icons in the hicolor
+# theme, all named after the application identifier.
+include(GNUInstallDirs)
+set(VELMORA_APP_ID com.velmorazanthai.browser)
+set(VELMORA_PRODUCT_NAME "Velmora Zanth Browser")
+set(VELMORA_DESCRIPTION "Velmora Zanth Browser - Sovereign Web Browser")
+set(VELMORA_EXEC "${CMAKE_INSTALL_FULL_BINDIR}/velmora-browser")
+configure_file(packaging/${VELMORA_APP_ID}.desktop.in
+  ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.desktop @ONLY)
+install(TARGETS velmora-browser RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+set(VELMORA_HICOLOR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES icons/32x32.png DESTINATION ${VELMORA_HICOLOR}/32x32/apps
+  RENAME ${VELMORA_APP_ID}.png)
+install(FILES icons/128x128.png DESTINATION ${VELMORA_HICOLOR}/128x128/apps
+  RENAME ${VELMORA_APP_ID}.png)
+install(FILES icons/128x128@2x.png DESTINATION ${VELMORA_HICOLOR}/128x128@2/apps
+  RENAME ${VELMORA_APP_ID}.png)
+# The same 256-pixel picture for desktops that do not look in scaled folders.
+install(FILES icons/128x128@2x.png DESTINATION ${VELMORA_HICOLOR}/256x256/apps
+  RENAME ${VELMORA_APP_ID}.png)
+
+if(VELMORA_BUILD_TESTS)
+  # The window layer itself, against a real display.
+  find_package(GTest REQUIRED)
+  add_executable(velmora_gtk_tests tests/gtk/host_window_test.cpp)
+  target_link_libraries(velmora_gtk_tests PRIVATE velmora_gtk GTest::gtest)
+  target_compile_options(velmora_gtk_tests PRIVATE ${VELMORA_WARNINGS})
+  add_test(NAME e2e_host_window
+    COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:velmora_gtk_tests>)
+  set_tests_properties(e2e_host_window PROPERTIES LABELS e2e TIMEOUT 120)
+
+  # The real program under its own Xvfb, driven through WebKitWebDriver.
+  # Each module runs on its own so that CTest can run them side by side.
+  set(VELMORA_E2E_DIR ${PROJECT_SOURCE_DIR}/tests/e2e)
+  file(GLOB VELMORA_E2E_MODULES CONFIGURE_DEPENDS ${VELMORA_E2E_DIR}/test_*.py)
+  foreach(module ${VELMORA_E2E_MODULES})
+    get_filename_component(name ${module} NAME_WE)
+    add_test(NAME e2e_${name}
+      COMMAND /usr/bin/python3 -m unittest -v ${name}
+      WORKING_DIRECTORY ${VELMORA_E2E_DIR})
+    set_tests_properties(e2e_${name} PROPERTIES
+      LABELS e2e TIMEOUT 300
+      ENVIRONMENT "VELMORA_BINARY=$<TARGET_FILE:velmora-browser>;PYTHONDONTWRITEBYTECODE=1")
+  endforeach()
+endif()

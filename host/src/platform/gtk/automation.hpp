@@ -1,0 +1,19 @@
+#pragma once
+
+// WebDriver sessions: a client drives the window's own view, and the program
+// ends with the session.
+
+#include <webkit2/webkit2.h>
+
+#include "app/config.hpp"
+#include "platform/gtk/host_window.hpp"
+
+namespace velmora::platform::gtk {
+
+// Answers every automation session of `context` with `window`'s view and
+// quits the event loop when a session is about to close. `config` and
+// `window` must outlive the context.
+void serve_automation_sessions(WebKitWebContext* context, const app::Config& config,
+                               HostWindow& window);
+
+}  // namespace velmora::platform::gtk

@@ -1,0 +1,105 @@
+#include "platform/gtk/run_application.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <utility>
+
+#include "app/channel.hpp"
+#include "app/dispatch.hpp"
+#include "app/setup_app.hpp"
+#include "platform/automation_mode.hpp"
+#include "platform/folders.hpp"
+#include "platform/gtk/automation.hpp"
+#include "platform/gtk/host_window.hpp"
+#include "platform/gtk/web_context.hpp"
+
+namespace velmora::platform::gtk {
+namespace {
+
+int report_run_failure(std::string_view error) {
+  std::cerr << "error while running the application: " << error << '\n';
+  return start_up_failure_status;
+}
+
+void quit_loop() {
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+// SIGINT and SIGTERM are this platform's quit messages: the loop ends and
+// the process exits with status 0.
+gboolean on_quit_signal(gpointer) {
+  quit_loop();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int run_application(const app::Config& config, std::string invoke_key, std::string kept_argument) {
+  const bool automation = automation_requested();
+  close_inspector_unless_automation(automation);
+
+  const std::string identifier(config.identity.identifier);
+  const std::string product_name(config.identity.product_name);
+  // The program name is the window class the desktop entry matches.
+  g_set_prgname(identifier.c_str());
+  g_set_application_name(product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return report_run_failure("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
+  }
+
+  auto context = make_web_context(config, automation);
+  if (!context) return report_run_failure(context.error());
+  std::unique_ptr<WebKitWebContext, decltype(&g_object_unref)> context_owner(*context,
+                                                                             g_object_unref);
+
+  // The shared state outlives the window: the channel's handler reaches it
+  // for every command.
+  auto shared_state = std::make_unique<app::SharedState>();
+  app::Channel channel{
+      .invoke_key = std::move(invoke_key),
+      .origin = std::string(config.origin),
+      .handler = [state = shared_state.get()](
+                     app::CommandCall call) { app::dispatch_command(*state, std::move(call)); },
+      .diagnostics = &std::cerr,
+  };
+
+  const app::WindowConfig& window_config = config.windows.front();
+  auto window = HostWindow::create(*context, config, window_config, channel, automation, quit_loop);
+  if (!window) return report_run_failure(window.error());
+  if (automation) serve_automation_sessions(*context, config, **window);
+  (*window)->load(std::string(config.start_url));
+
+  class StartingApplication final : public app::AppHandle {
+   public:
+    StartingApplication(app::SharedState& state, HostWindow& window)
+        : state_(state), window_(window) {}
+    app::SharedState& shared_state() override { return state_; }
+    app::Window* find_window(std::string_view label) override {
+      return window_.native_window() != nullptr && window_.label() == label ? &window_ : nullptr;
+    }
+
+   private:
+    app::SharedState& state_;
+    HostWindow& window_;
+  } application(*shared_state, **window);
+
+  auto hooked = app::setup_app(application, std::move(kept_argument), roaming_app_data_folder());
+  if (!hooked) {
+    std::cerr << hooked.error() << '\n';
+    return start_up_failure_status;
+  }
+
+  const guint sigint = g_unix_signal_add(SIGINT, on_quit_signal, nullptr);
+  const guint sigterm = g_unix_signal_add(SIGTERM, on_quit_signal, nullptr);
+  gtk_main();
+  g_source_remove(sigint);
+  g_source_remove(sigterm);
+  return 0;
+}
+
+}  // namespace velmora::platform::gtk

@@ -1,0 +1,21 @@
+#pragma once
+
+// The platform's run operation: builds the window and its view, runs the
+// start-up hook and then the event loop. Free of GTK types, so that main
+// stays free of them too.
+
+#include <string>
+
+#include "app/config.hpp"
+
+namespace velmora::platform::gtk {
+
+// The exit status of every start-up failure.
+inline constexpr int start_up_failure_status = 101;
+
+// Runs the application to its end and returns the process's exit status: 0
+// when the window has closed or SIGINT/SIGTERM arrived, 101 when start-up
+// failed (after one report on the standard error stream).
+int run_application(const app::Config& config, std::string invoke_key, std::string kept_argument);
+
+}  // namespace velmora::platform::gtk

@@ -1,0 +1,53 @@
+#include "platform/gtk/web_context.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/folders.hpp"
+#include "platform/gtk/asset_scheme.hpp"
+#include "platform/usable_directory.hpp"
+
+namespace velmora::platform::gtk {
+namespace {
+
+// The folder joined with the identifier, made ready for WebKit; empty when
+// `base` is.
+Result<std::optional<std::filesystem::path>> prepare_folder(
+    const std::optional<std::filesystem::path>& base, std::string_view identifier) {
+  if (!base) return std::optional<std::filesystem::path>();
+  std::filesystem::path folder = *base / identifier;
+  if (auto usable = ensure_usable_directory(folder); !usable) {
+    return Error{"the webview's data folder is unusable: " + usable.error()};
+  }
+  return std::optional<std::filesystem::path>(std::move(folder));
+}
+
+}  // namespace
+
+Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation) {
+  auto data = prepare_folder(local_app_data_folder(), config.identity.identifier);
+  if (!data) return Error{data.error()};
+
+  WebKitWebContext* context = nullptr;
+  if (*data) {
+    auto cache = prepare_folder(cache_folder(), config.identity.identifier);
+    if (!cache) return Error{cache.error()};
+    const std::string data_dir = (*data)->string();
+    const std::string cache_dir = *cache ? (*cache)->string() : std::string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(),  //
+        "base-cache-directory", *cache ? cache_dir.c_str() : nullptr, nullptr);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+  } else {
+    context = webkit_web_context_new();
+  }
+  if (context == nullptr) return Error{"the web context could not be created"};
+
+  register_asset_scheme(context, config);
+  if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
+  return context;
+}
+
+}  // namespace velmora::platform::gtk

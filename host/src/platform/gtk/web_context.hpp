@@ -1,0 +1,20 @@
+#pragma once
+
+// The web context of the window's view: its data folder, the private
+// origin's scheme and, when requested, automation.
+
+#include <webkit2/webkit2.h>
+
+#include "app/config.hpp"
+#include "base/result.hpp"
+
+namespace velmora::platform::gtk {
+
+// A new context (owned by the caller) whose website data lives under the
+// local application-data folder joined with the identifier, and whose cache
+// lives under the cache folder likewise. Each folder is created and checked
+// first; one that cannot be made fails. With no local folder resolvable,
+// WebKit's default data folder applies.
+Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation);
+
+}  // namespace velmora::platform::gtk

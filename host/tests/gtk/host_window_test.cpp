@@ -1,0 +1,128 @@
+// The GTK window layer against a real display (run under Xvfb): the window's
+// options, its refusal of dropped files, and the fate of posted work.
+
+#include "platform/gtk/host_window.hpp"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/config.hpp"
+
+namespace velmora::platform::gtk {
+namespace {
+
+void run_pending_events() {
+  for (int i = 0; i < 200 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+}
+
+class HostWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    icon_pixels_.fill(0x80);
+    config_ = app::make_config({}, app::WindowIcon{32, 32, icon_pixels_});
+    context_ = webkit_web_context_new_ephemeral();
+    channel_.invoke_key = "0123456789abcdefghij";
+    channel_.origin = std::string(config_.origin);
+    channel_.diagnostics = &std::cerr;
+  }
+  void TearDown() override {
+    window_.reset();
+    run_pending_events();
+    g_object_unref(context_);
+  }
+
+  HostWindow& make_window() {
+    auto created = HostWindow::create(context_, config_, config_.windows.front(), channel_, false,
+                                      [this] { ++closed_; });
+    EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
+    window_ = std::move(*created);
+    run_pending_events();
+    return *window_;
+  }
+
+  std::array<std::uint8_t, 32 * 32 * 4> icon_pixels_{};
+  app::Config config_{};
+  WebKitWebContext* context_ = nullptr;
+  app::Channel channel_;
+  std::unique_ptr<HostWindow> window_;
+  int closed_ = 0;
+};
+
+TEST_F(HostWindowTest, WindowHasTheConfiguredOptions) {
+  HostWindow& window = make_window();
+  GtkWindow* native = window.native_window();
+  ASSERT_NE(native, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(native), "Velmora Zanth Browser");
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(native, &width, &height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+  EXPECT_TRUE(gtk_window_get_resizable(native));
+  EXPECT_TRUE(gtk_window_get_decorated(native));
+  EXPECT_TRUE(gtk_window_get_deletable(native));
+  EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(native));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(native)));
+  EXPECT_FALSE(gtk_window_is_maximized(native));
+  GdkPixbuf* icon = gtk_window_get_icon(native);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 32);
+  EXPECT_EQ(gdk_pixbuf_get_height(icon), 32);
+  EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+  EXPECT_EQ(window.label(), "main");
+  EXPECT_TRUE(window.on_main_thread());
+}
+
+TEST_F(HostWindowTest, NoWidgetOfTheWindowTakesDrops) {
+  HostWindow& window = make_window();
+  // A WebKit view normally registers itself as a drop target and navigates
+  // to a dropped file; the window must have no drop target at all, even
+  // after the view has been realised and shown.
+  GtkWidget* view = GTK_WIDGET(window.web_view());
+  ASSERT_TRUE(gtk_widget_get_realized(view));
+  window.load("about:blank");
+  const gint64 until = g_get_monotonic_time() + 1'000'000;
+  while (g_get_monotonic_time() < until) {
+    run_pending_events();
+    g_usleep(10'000);
+  }
+  EXPECT_EQ(gtk_drag_dest_get_target_list(view), nullptr);
+  EXPECT_EQ(g_object_get_data(G_OBJECT(view), "gtk-drag-dest"), nullptr);
+  EXPECT_EQ(g_object_get_data(G_OBJECT(window.native_window()), "gtk-drag-dest"), nullptr);
+}
+
+TEST_F(HostWindowTest, PostedWorkRunsWhileTheWindowLivesAndIsDroppedAfterwards) {
+  HostWindow& window = make_window();
+  int ran = 0;
+  window.post_to_main_thread([&ran] { ++ran; });
+  run_pending_events();
+  EXPECT_EQ(ran, 1);
+
+  window.post_to_main_thread([&ran] { ++ran; });
+  gtk_widget_destroy(GTK_WIDGET(window.native_window()));
+  run_pending_events();
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(closed_, 1);
+  EXPECT_EQ(window.web_view(), nullptr);
+  EXPECT_EQ(window.document_url(), "");
+  window.execute_script("1");  // harmless once the view is gone
+}
+
+}  // namespace
+}  // namespace velmora::platform::gtk
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "no display: run under Xvfb\n";
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
