@@ -1,0 +1,70 @@
+// Feeds arbitrary request URLs to the asset handler over a small table and
+// arbitrary bytes to the content-type rule. With a start page in the table
+// every request must be answered, with exactly the two headers, and a body
+// that is well-formed UTF-8 whenever a page was served.
+
+#include <brotli/encode.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/assets.hpp"
+#include "app/utf8_lossy.hpp"
+
+namespace {
+
+using velmora::app::EmbeddedAsset;
+
+std::string compress(std::string_view text) {
+  std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 16, '\0');
+  std::size_t size = out.size();
+  BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
+                        reinterpret_cast<const std::uint8_t*>(text.data()), &size,
+                        reinterpret_cast<std::uint8_t*>(out.data()));
+  out.resize(size);
+  return out;
+}
+
+struct Table {
+  std::vector<std::string> stored;
+  std::vector<EmbeddedAsset> assets;
+
+  Table() {
+    const std::pair<std::string_view, std::string_view> entries[] = {
+        {"/index.html", "<!doctype html><html><body>start</body></html>"},
+        {"/assets/app.js", "export const a = 1;"},
+        {"/logo.png", "\x89PNG\r\n\x1A\n"},
+        {"/docs/index.html", "<p>docs \xE9</p>"},
+    };
+    stored.reserve(std::size(entries) + 1);
+    for (const auto& [key, text] : entries) {
+      stored.push_back(compress(text));
+      assets.push_back({key, stored.back()});
+    }
+    stored.push_back("\x1B\xFF damaged");
+    assets.push_back({"/damaged.js", stored.back()});
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const Table table;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::ostringstream diagnostics;
+  const auto response =
+      velmora::app::serve_asset(table.assets, "velmora://app.localhost", input, diagnostics);
+  if (!response || response->headers.size() != 2 || response->body.empty()) std::abort();
+  if (response->headers[0].second != response->content_type) std::abort();
+  if (response->content_type == "text/html" && response->body.starts_with('<') &&
+      velmora::app::utf8_lossy(response->body) != response->body) {
+    std::abort();
+  }
+  if (velmora::app::asset_mime_type(input, input).empty()) std::abort();
+  const std::string text = velmora::app::utf8_lossy(input);
+  if (velmora::app::utf8_lossy(text) != text) std::abort();
+  return 0;
+}
