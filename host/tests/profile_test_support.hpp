@@ -1,0 +1,71 @@
+#pragma once
+
+// A fresh temporary directory per test, with small helpers to read and write
+// the files of a profile store inside it.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/wall_clock.hpp"
+#include "profiles/poisonable_lock.hpp"
+
+namespace velmora::profiles::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velmora-profiles-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+inline void write_text(const std::filesystem::path& path, std::string_view text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+inline std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A clock that always reads the same instant.
+inline auto fixed_clock(std::int64_t seconds, std::uint32_t nanoseconds = 0) {
+  return [=] { return platform::WallTime{seconds, nanoseconds}; };
+}
+
+// Leaves a hold of the lock through an exception, as a failing operation
+// would, which marks the lock poisoned for good.
+template <class T>
+void poison(PoisonableLock<T>& lock) {
+  try {
+    auto guard = lock.lock();
+    ASSERT_TRUE(guard.ok());
+    throw std::runtime_error("failure inside the hold");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_TRUE(lock.poisoned());
+}
+
+}  // namespace velmora::profiles::testing
