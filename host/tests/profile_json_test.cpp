@@ -220,7 +220,9 @@ TEST(ProfileListReader, AcceptsAndRefusesByTheFileRules) {
   for (const ReadCase& c : cases) {
     Result<std::vector<Profile>> read = parse_profile_list(c.text);
     EXPECT_EQ(read.ok(), c.accepted) << c.what << (read.ok() ? "" : ": " + read.error());
-    if (read.ok() && c.accepted) EXPECT_EQ(*read, c.expected) << c.what;
+    if (read.ok() && c.accepted) {
+      EXPECT_EQ(*read, c.expected) << c.what;
+    }
   }
 }
 

@@ -24,6 +24,9 @@ class PrettyWriter {
   void string(std::string_view text);
   void boolean(bool value);
 
+  // Makes room for `bytes` of output at once.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 

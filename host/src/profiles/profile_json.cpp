@@ -62,7 +62,15 @@ void write_profile_pretty(const Profile& profile, json::PrettyWriter& writer) {
 }
 
 std::string profile_list_file_text(const std::vector<Profile>& list) {
+  // The fixed part of a record (keys, indentation, flags) takes under 200
+  // bytes; reserving it with the texts saves the string's regrowth.
+  std::size_t estimate = 2;
+  for (const Profile& p : list) {
+    estimate += 200 + p.id.size() + p.name.size() + p.email.size() + p.avatar.size() +
+                p.created_at.size() + p.data_path.size();
+  }
   json::PrettyWriter writer;
+  writer.reserve(estimate);
   writer.begin_array();
   for (const Profile& profile : list) write_profile_pretty(profile, writer);
   writer.end_array();
