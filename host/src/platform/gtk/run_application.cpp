@@ -21,6 +21,9 @@
 namespace velmora::platform::gtk {
 namespace {
 
+// Longer than the network process's local-storage commit interval (500 ms).
+constexpr gint64 local_storage_commit_grace_us = 750'000;
+
 int report_run_failure(std::string_view error) {
   std::cerr << "error while running the application: " << error << '\n';
   return start_up_failure_status;
@@ -99,6 +102,17 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
   gtk_main();
   g_source_remove(sigint);
   g_source_remove(sigterm);
+  // WebKit's helper processes die with this one, and the network process
+  // commits the page's local storage only every half second. The window goes
+  // at once; the process lingers unseen long enough for the last commit, so
+  // that a sign-in stored just before closing is not lost.
+  window->reset();
+  const gint64 until = g_get_monotonic_time() + local_storage_commit_grace_us;
+  while (g_get_monotonic_time() < until) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(10'000);
+  }
   return 0;
 }
 
