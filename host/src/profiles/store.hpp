@@ -28,7 +28,7 @@ using Clock = std::function<platform::WallTime()>;
 
 // Whether an id may name a directory inside `profiles`: not empty, not "."
 // or "..", and free of "/", "\", ":" and NUL. Ids read from a hand-edited
-// profiles.json may be anything, and no other id is ever joined to a path.
+// profiles.json may be anything, so only ids that pass are joined to a path.
 bool is_plain_directory_name(std::string_view id);
 
 // Writes the whole list to profiles.json, replacing the file only once the new
