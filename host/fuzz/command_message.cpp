@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the command channel. Checks that nothing crashes,
 // that every accepted call is answered exactly once, that a message without
 // this run's key is never answered, and that a text that is no command
-// message only writes its console line.
+// message only writes its console line. Also holds the answer writer to the
+// library's compact form for every argument value the reader accepts.
 
 #include "app/command_message.hpp"
 
@@ -13,6 +14,7 @@
 
 #include "../tests/fake_window.hpp"
 #include "app/channel.hpp"
+#include "json/compact_writer.hpp"
 
 namespace {
 
@@ -56,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(window.scripts[0].starts_with("console.error(\"JSON error: "));
     return 0;
   }
+  // The fast writer of answers must write what the library writes.
+  std::string compact;
+  velmora::json::write_compact(parsed->arguments, compact);
+  check(compact == parsed->arguments.dump());
+
   if (parsed->invoke_key != key) {
     check(handled == 0);
     check(window.scripts.empty());

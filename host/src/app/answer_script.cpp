@@ -1,6 +1,7 @@
 #include "app/answer_script.hpp"
 
 #include "app/channel.hpp"
+#include "json/compact_writer.hpp"
 
 namespace velmora::app {
 
@@ -37,7 +38,9 @@ std::string script_for_json(std::uint64_t n, std::string json) {
 
 Result<std::string> answer_script(std::uint64_t n, const nlohmann::ordered_json& value) {
   try {
-    return script_for_json(n, value.dump());
+    std::string json;
+    json::write_compact(value, json);
+    return script_for_json(n, std::move(json));
   } catch (const nlohmann::json::exception& failure) {
     return Error{failure.what()};
   }
