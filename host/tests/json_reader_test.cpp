@@ -106,6 +106,7 @@ TEST(JsonReader, SkipsValuesOfAnyDepthAndAcceptsLoneSurrogatesThere) {
   const int levels = 100000;
   EXPECT_EQ(skip_error(std::string(levels, '[') + std::string(levels, ']')), "");
   EXPECT_EQ(skip_error(R"({"a":[1,-2.5e3,"\ud800x",{"b":null}],"\udc00":true})"), "");
+  EXPECT_EQ(skip_error("[1e999,-1e999]"), "");
   EXPECT_EQ(skip_error("[01]"), "expected `,` or `]` at line 1 column 3");
   EXPECT_EQ(skip_error("{\"a\":1,}"), "trailing comma at line 1 column 8");
   EXPECT_EQ(skip_error("[[]"), "EOF while parsing a list at line 1 column 3");

@@ -228,7 +228,7 @@ TEST(ProfileListReader, AcceptsAndRefusesByTheFileRules) {
 
 // A dropped value is only checked for its syntax, so a number too large for a
 // double passes. Disabled until the reader's skip_value stops converting.
-TEST(ProfileListReader, DISABLED_HugeNumbersInExtraValuesPass) {
+TEST(ProfileListReader, HugeNumbersInExtraValuesPass) {
   const std::string text =
       R"([{"x":-1e400,"y":[1E+999],"id":"a","name":"N","email":"","avatar":"T",)"
       R"("created_at":"1","is_active":true,"is_guest":false,"data_path":"p","sync_enabled":false}])";

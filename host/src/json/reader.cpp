@@ -301,7 +301,7 @@ std::uint64_t Reader::read_u64(std::string_view expected) {
   fail_value_type(expected);
 }
 
-Reader::Number Reader::scan_number() {
+Reader::Number Reader::scan_number(bool syntax_only) {
   const std::size_t start = pos_;
   bool negative = false;
   if (text_[pos_] == '-') {
@@ -335,6 +335,7 @@ Reader::Number Reader::scan_number() {
   const char* first = text_.data() + start;
   const char* last = text_.data() + pos_;
   Number number;
+  if (syntax_only) return number;
   if (integral) {
     if (!negative) {
       auto [ptr, ec] = std::from_chars(first, last, number.unsigned_value);
@@ -447,7 +448,7 @@ void Reader::skip_value() {
       ++pos_;
       read_string_body(true, false);
     } else if (c == '-' || is_digit(c)) {
-      scan_number();
+      scan_number(true);
     } else if (text_.substr(pos_, 4) == "true" || text_.substr(pos_, 4) == "null") {
       pos_ += 4;
     } else if (text_.substr(pos_, 5) == "false") {

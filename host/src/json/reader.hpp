@@ -104,7 +104,9 @@ class Reader {
   // The rest of a string after its opening quote. Dropped values may hold
   // lone surrogate escapes; `build` false only checks the syntax.
   std::string read_string_body(bool allow_lone_surrogates, bool build);
-  Number scan_number();
+  // Reads a number token; `syntax_only` skips converting it, so that a
+  // dropped value may hold a number no double can represent.
+  Number scan_number(bool syntax_only = false);
   // "invalid type: <found>, expected <expected>" for the next value.
   [[noreturn]] void fail_value_type(std::string_view expected);
 
