@@ -21,7 +21,7 @@ TEST(CompactWriter, WritesWhatTheLibraryWrites) {
   object["z"] = 1;
   object["a"] = Json::array({-1, 0.1, 1e300, 2.0, -0.0, 18446744073709551615u, INT64_MIN});
   object["é\n"] = Json::object();
-  object["s"] = std::string("q\" b\\ / \b\f\n\r\t \x01\x1f\x7f é € 𝄞 ' <", 40);
+  object["s"] = "q\" b\\ / \b\f\n\r\t \x01\x1f\x7f é € 𝄞 ' <";
   std::string all_bytes;
   for (int c = 0; c < 0x80; ++c) all_bytes += static_cast<char>(c);
   const Json values[] = {
