@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/assets.hpp"
-#include "app/utf8_lossy.hpp"
+#include "base/utf8.hpp"
 
 namespace {
 
@@ -60,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!response || response->headers.size() != 2 || response->body.empty()) std::abort();
   if (response->headers[0].second != response->content_type) std::abort();
   if (response->content_type == "text/html" && response->body.starts_with('<') &&
-      velmora::app::utf8_lossy(response->body) != response->body) {
+      velmora::utf8_lossy(response->body) != response->body) {
     std::abort();
   }
   if (velmora::app::asset_mime_type(input, input).empty()) std::abort();
-  const std::string text = velmora::app::utf8_lossy(input);
-  if (velmora::app::utf8_lossy(text) != text) std::abort();
+  const std::string text = velmora::utf8_lossy(input);
+  if (velmora::utf8_lossy(text) != text) std::abort();
   return 0;
 }

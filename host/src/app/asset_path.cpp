@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/utf8_lossy.hpp"
+#include "base/utf8.hpp"
 
 namespace velmora::app {
 

@@ -4,7 +4,7 @@
 #include "app/asset_path.hpp"
 #include "app/assets.hpp"
 #include "app/brotli_decode.hpp"
-#include "app/utf8_lossy.hpp"
+#include "base/utf8.hpp"
 
 namespace velmora::app {
 

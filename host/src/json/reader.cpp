@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/utf8.hpp"
+
 namespace velmora::json {
 
 namespace {
@@ -37,30 +39,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Length of the well-formed UTF-8 sequence at text[pos] (lead byte >= 0x80),
-// or 0 when it is ill-formed (overlong, surrogate, beyond U+10FFFF, cut).
-std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
-  auto byte = [&](std::size_t i) -> unsigned {
-    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100;
-  };
-  const unsigned b0 = byte(pos);
-  auto cont = [](unsigned b) { return b >= 0x80 && b <= 0xBF; };
-  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(byte(pos + 1)) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    const unsigned b1 = byte(pos + 1);
-    const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    const unsigned hi = b0 == 0xED ? 0x9F : 0xBF;
-    return (b1 >= lo && b1 <= hi && cont(byte(pos + 2))) ? 3 : 0;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    const unsigned b1 = byte(pos + 1);
-    const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
-    const unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    return (b1 >= lo && b1 <= hi && cont(byte(pos + 2)) && cont(byte(pos + 3))) ? 4 : 0;
-  }
-  return 0;
 }
 
 // The power of ten of the leading significant digit of a well-formed JSON
@@ -181,8 +159,9 @@ std::string Reader::read_string_body(bool allow_lone_surrogates, bool build) {
       return out;
     }
     if (b >= 0x80) {
-      const std::size_t length = utf8_sequence_length(text_, pos_);
-      if (length == 0) fail_at_next("invalid unicode code point");
+      const Utf8Char decoded = decode_utf8(text_, pos_);
+      if (!decoded.valid) fail_at_next("invalid unicode code point");
+      const std::size_t length = decoded.length;
       if (build) out.append(text_.data() + pos_, length);
       pos_ += length;
       continue;

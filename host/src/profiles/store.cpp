@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "platform/files.hpp"
 #include "profiles/epoch_time.hpp"
 #include "profiles/profile_json.hpp"

@@ -1,11 +1,11 @@
-#include "app/utf8_lossy.hpp"
+#include "base/utf8.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace velmora::app {
+namespace velmora {
 namespace {
 
 using namespace std::string_literals;
@@ -51,4 +51,4 @@ TEST(Utf8Lossy, FirstCharacterLength) {
 }
 
 }  // namespace
-}  // namespace velmora::app
+}  // namespace velmora
