@@ -281,7 +281,7 @@ class ProgramTest(unittest.TestCase):
 # one-shot answer functions, then the call. Resolves with {ok, value}.
 INVOKE_SCRIPT = """
 const [cmd, args, done] = arguments;
-const ok = Math.floor(Math.random() * 4294967295), err = ok ^ 1;
+const ok = Math.floor(Math.random() * 2147483647) * 2, err = ok + 1;
 const finish = (result) => { delete window['_' + ok]; delete window['_' + err]; done(result); };
 window['_' + ok] = (value) => finish({ok: true, value});
 window['_' + err] = (value) => finish({ok: false, value});
