@@ -7,25 +7,29 @@ namespace velmora::app {
 
 namespace {
 
-// The answer script around the compact JSON text of the value.
-std::string script_for_json(std::uint64_t n, std::string json) {
-  std::string argument;
-  if (json.size() > json_parse_threshold && (json.front() == '{' || json.front() == '[')) {
-    std::string literal = json_parse_literal(json);
-    argument = literal.size() < script_string_limit ? std::move(literal) : std::move(json);
-  } else {
-    argument = std::move(json);
-  }
-
-  const std::string id = std::to_string(n);
+// The answer script is built in one string: its head, the JSON text written
+// straight after it, then its tail, so that large answers are not copied.
+std::string script_head(const std::string& id) {
   std::string script;
-  script.reserve(argument.size() + 200);
+  script.reserve(4096);
   script += "\n    if (window[\"_";
   script += id;
   script += "\"]) {\n      window[\"_";
   script += id;
   script += "\"](";
-  script += argument;
+  return script;
+}
+
+// Finishes a script whose JSON text starts at `json_start`.
+std::string finish_script(std::string script, std::size_t json_start, const std::string& id) {
+  const std::string_view json = std::string_view(script).substr(json_start);
+  if (json.size() > json_parse_threshold && (json.front() == '{' || json.front() == '[')) {
+    std::string literal = json_parse_literal(json);
+    if (literal.size() < script_string_limit) {
+      script.resize(json_start);
+      script += literal;
+    }
+  }
   script += ")\n    } else {\n      console.warn(\"No callback with id ";
   script += id;
   script +=
@@ -37,13 +41,15 @@ std::string script_for_json(std::uint64_t n, std::string json) {
 }  // namespace
 
 Result<std::string> answer_script(std::uint64_t n, const nlohmann::ordered_json& value) {
+  const std::string id = std::to_string(n);
+  std::string script = script_head(id);
+  const std::size_t json_start = script.size();
   try {
-    std::string json;
-    json::write_compact(value, json);
-    return script_for_json(n, std::move(json));
+    json::write_compact(value, script);
   } catch (const nlohmann::json::exception& failure) {
     return Error{failure.what()};
   }
+  return finish_script(std::move(script), json_start, id);
 }
 
 std::string json_parse_literal(std::string_view json) {
@@ -67,10 +73,11 @@ void send_answer(Window& window, const CommandOutcome& outcome, std::uint64_t ca
   }
   // The replacing writer cannot fail, so the page always hears of the call.
   const nlohmann::ordered_json message = script.error();
-  evaluate_script(
-      window,
-      script_for_json(
-          error, message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+  const std::string id = std::to_string(error);
+  std::string fallback = script_head(id);
+  const std::size_t json_start = fallback.size();
+  fallback += message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  evaluate_script(window, finish_script(std::move(fallback), json_start, id));
 }
 
 }  // namespace velmora::app
