@@ -1,0 +1,97 @@
+"""Start-up and exit of the real program: launch URLs, exit statuses, the
+remote inspector."""
+
+import os
+import signal
+import socket
+import subprocess
+import time
+import unittest
+
+from harness import IDENTIFIER, TITLE, ProgramTest, free_port, invoke, kill_group, wait_until
+
+HOSTILE_URL = ("velmora-browser://oauth/callback?code=a'b\"c\\'; window.__pwned = 1; '"
+               "\\\n\r\u2028\u2029</script><script>window.__pwned = 2</script>\\")
+
+
+class LaunchUrlTest(ProgramTest):
+    def test_a_hostile_launch_url_leaves_start_up_and_the_page_unharmed(self):
+        session = self.start_session(args=[HOSTILE_URL])
+        self.assertTrue(session.wait_for_start_page())
+        self.assertEqual(session.title(), TITLE)
+        self.assertIsNone(session.execute("return window.__pwned === undefined ? null : window.__pwned"))
+        self.assertTrue(invoke(session, "get_profiles")["ok"])
+
+
+class ExitTest(ProgramTest):
+    def start_directly(self, args=(), **env_changes):
+        env = self.program_env(**env_changes)
+        process = subprocess.Popen([os.environ.get("VELMORA_BINARY", "velmora-browser"), *args],
+                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   start_new_session=True)
+        self.addCleanup(kill_group, process)
+        # The store's directory appears when the start-up hook has run.
+        ready = wait_until(lambda: process.poll() is not None or os.path.isdir(
+            os.path.join(self.folders.store, "profiles", "default")), 30)
+        self.assertTrue(ready)
+        self.assertIsNone(process.poll(), process.stderr.read() if process.poll() is not None else "")
+        time.sleep(0.5)
+        return process
+
+    def test_closing_the_window_exits_with_status_0(self):
+        session = self.start_session()
+        self.assertTrue(session.wait_for_start_page())
+        session.command("DELETE", "/window")
+        self.assertEqual(session.program_status(), 0)
+
+    def test_sigint_and_sigterm_exit_with_status_0(self):
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=signal_number):
+                process = self.start_directly()
+                process.send_signal(signal_number)
+                self.assertEqual(process.wait(20), 0)
+
+    def test_no_display_exits_with_101(self):
+        result = self.run_program(env=self.program_env(DISPLAY=None, WAYLAND_DISPLAY=None))
+        self.assertEqual(result.returncode, 101)
+        self.assertIn(b"error while running the application", result.stderr)
+
+    def test_unresolvable_roaming_folder_exits_with_101(self):
+        for home in (None, "", "relative/home"):
+            with self.subTest(home=home):
+                result = self.run_program(env=self.program_env(XDG_CONFIG_HOME=None, HOME=home))
+                self.assertEqual(result.returncode, 101)
+                self.assertIn(b"Failed to resolve app data dir", result.stderr)
+
+    def test_first_argument_that_is_not_utf8_exits_with_101(self):
+        result = self.run_program(args=[b"velmora-browser://\xff"])
+        self.assertEqual(result.returncode, 101)
+        self.assertTrue(result.stderr)
+        self.assertFalse(os.path.exists(self.folders.store))
+
+    def test_data_folder_that_cannot_be_made_exits_with_101(self):
+        with open(os.path.join(self.folders.root, "blocker"), "w") as f:
+            f.write("a file where a folder should be")
+        result = self.run_program(env=self.program_env(
+            XDG_DATA_HOME=os.path.join(self.folders.root, "blocker")))
+        self.assertEqual(result.returncode, 101)
+        self.assertIn(b"error while running the application", result.stderr)
+
+    def test_the_webview_data_folder_is_made_under_the_identifier(self):
+        process = self.start_directly()
+        self.assertTrue(os.path.isdir(os.path.join(self.folders.data, IDENTIFIER)))
+        self.assertTrue(os.path.isdir(os.path.join(self.folders.cache, IDENTIFIER)))
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(20), 0)
+
+    def test_no_inspector_listens_outside_automation(self):
+        port = free_port()
+        process = self.start_directly(WEBKIT_INSPECTOR_SERVER="127.0.0.1:%d" % port)
+        with self.assertRaises(OSError):
+            socket.create_connection(("127.0.0.1", port), timeout=2).close()
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(20), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
