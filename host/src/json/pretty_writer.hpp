@@ -43,7 +43,4 @@ class PrettyWriter {
   bool after_key_ = false;
 };
 
-// Appends `text` as a JSON string by the escape rules above.
-void append_quoted(std::string& out, std::string_view text);
-
 }  // namespace velmora::json

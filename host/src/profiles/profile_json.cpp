@@ -4,37 +4,42 @@
 
 namespace velmora::profiles {
 
-nlohmann::ordered_json profile_to_json(const Profile& profile) {
+namespace {
+
+// The object form, taking the record's texts over.
+nlohmann::ordered_json profile_object(Profile&& profile) {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  object["id"] = profile.id;
-  object["name"] = profile.name;
-  object["email"] = profile.email;
-  object["avatar"] = profile.avatar;
-  object["created_at"] = profile.created_at;
-  object["is_active"] = profile.is_active;
-  object["is_guest"] = profile.is_guest;
-  object["data_path"] = profile.data_path;
-  object["sync_enabled"] = profile.sync_enabled;
+  auto& members = object.get_ref<nlohmann::ordered_json::object_t&>();
+  members.reserve(9);
+  // Appending to the member vector skips the key lookup of operator[]: the
+  // nine keys are distinct by construction.
+  auto add = [&members](const char* key, nlohmann::ordered_json value) {
+    members.Container::emplace_back(key, std::move(value));
+  };
+  add("id", std::move(profile.id));
+  add("name", std::move(profile.name));
+  add("email", std::move(profile.email));
+  add("avatar", std::move(profile.avatar));
+  add("created_at", std::move(profile.created_at));
+  add("is_active", profile.is_active);
+  add("is_guest", profile.is_guest);
+  add("data_path", std::move(profile.data_path));
+  add("sync_enabled", profile.sync_enabled);
   return object;
+}
+
+}  // namespace
+
+nlohmann::ordered_json profile_to_json(const Profile& profile) {
+  return profile_object(Profile(profile));
 }
 
 nlohmann::ordered_json profile_list_to_json(std::vector<Profile> list) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  array.get_ref<nlohmann::ordered_json::array_t&>().reserve(list.size());
-  for (Profile& profile : list) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    // The list is ours to take apart, so its texts move instead of copying.
-    object["id"] = std::move(profile.id);
-    object["name"] = std::move(profile.name);
-    object["email"] = std::move(profile.email);
-    object["avatar"] = std::move(profile.avatar);
-    object["created_at"] = std::move(profile.created_at);
-    object["is_active"] = profile.is_active;
-    object["is_guest"] = profile.is_guest;
-    object["data_path"] = std::move(profile.data_path);
-    object["sync_enabled"] = profile.sync_enabled;
-    array.push_back(std::move(object));
-  }
+  auto& elements = array.get_ref<nlohmann::ordered_json::array_t&>();
+  elements.reserve(list.size());
+  // The list is ours to take apart, so its texts move instead of copying.
+  for (Profile& profile : list) elements.push_back(profile_object(std::move(profile)));
   return array;
 }
 
