@@ -49,6 +49,12 @@ if(VELMORA_BUILD_TESTS)
   # The real program under its own Xvfb, driven through WebKitWebDriver.
   # Each module runs on its own so that CTest can run them side by side.
   set(VELMORA_E2E_DIR ${PROJECT_SOURCE_DIR}/tests/e2e)
+  # The page the tests compare the served assets with: the one embedded.
+  if(DEFINED velmora_dist_dir)
+    set(VELMORA_E2E_DIST ${velmora_dist_dir})
+  else()
+    set(VELMORA_E2E_DIST ${PROJECT_SOURCE_DIR}/dist)
+  endif()
   file(GLOB VELMORA_E2E_MODULES CONFIGURE_DEPENDS ${VELMORA_E2E_DIR}/test_*.py)
   foreach(module ${VELMORA_E2E_MODULES})
     get_filename_component(name ${module} NAME_WE)
@@ -57,6 +63,6 @@ if(VELMORA_BUILD_TESTS)
       WORKING_DIRECTORY ${VELMORA_E2E_DIR})
     set_tests_properties(e2e_${name} PROPERTIES
       LABELS e2e TIMEOUT 300
-      ENVIRONMENT "VELMORA_BINARY=$<TARGET_FILE:velmora-browser>;PYTHONDONTWRITEBYTECODE=1")
+      ENVIRONMENT "VELMORA_BINARY=$<TARGET_FILE:velmora-browser>;VELMORA_DIST=${VELMORA_E2E_DIST};PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endif()
