@@ -19,7 +19,7 @@ include(GNUInstallDirs)
 set(VELMORA_APP_ID com.velmorazanthai.browser)
 set(VELMORA_PRODUCT_NAME "Velmora Zanth Browser")
 set(VELMORA_DESCRIPTION "Velmora Zanth Browser - Sovereign Web Browser")
-set(VELMORA_EXEC "${CMAKE_INSTALL_FULL_BINDIR}/velmora-browser")
+set(VELMORA_EXEC velmora-browser)
 configure_file(packaging/${VELMORA_APP_ID}.desktop.in
   ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.desktop @ONLY)
 install(TARGETS velmora-browser RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
