@@ -9,6 +9,19 @@
 #include "profiles/utf8.hpp"
 
 namespace velmora::profiles {
+namespace {
+
+// The second hold of both commands: the new record joins the end of the list,
+// which is saved while the lock is still held.
+Result<Profile> append_and_save(ProfileManager& store, Profile profile) {
+  auto list = store.profiles().lock();
+  if (!list.ok()) return Error{list.error()};
+  (*list)->push_back(clone_profile(profile));
+  store.save_profiles(**list);
+  return profile;
+}
+
+}  // namespace
 
 Result<Profile> create_profile(ProfileManager& store, std::string name,
                                std::optional<std::string> email) {
@@ -30,11 +43,7 @@ Result<Profile> create_profile(ProfileManager& store, std::string name,
   profile.created_at = epoch_seconds_text(store.now());
   profile.data_path = path_text(data_dir);
 
-  auto list = store.profiles().lock();
-  if (!list.ok()) return Error{list.error()};
-  (*list)->push_back(clone_profile(profile));
-  store.save_profiles(**list);
-  return profile;
+  return append_and_save(store, std::move(profile));
 }
 
 Result<Profile> open_guest_profile(ProfileManager& store) {
@@ -62,11 +71,7 @@ Result<Profile> open_guest_profile(ProfileManager& store) {
   profile.is_guest = true;
   profile.data_path = path_text(data_dir);
 
-  auto list = store.profiles().lock();
-  if (!list.ok()) return Error{list.error()};
-  (*list)->push_back(clone_profile(profile));
-  store.save_profiles(**list);
-  return profile;
+  return append_and_save(store, std::move(profile));
 }
 
 }  // namespace velmora::profiles
