@@ -6,6 +6,7 @@
 
 #include "app/answer_script.hpp"
 #include "app/command_message.hpp"
+#include "app/url_origin.hpp"
 
 namespace velmora::app {
 namespace {
@@ -15,14 +16,6 @@ namespace {
 std::string json_string(std::string_view text) {
   return nlohmann::ordered_json(std::string(text))
       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-// "scheme://authority" of an absolute address, or empty when it has none.
-std::string_view origin_of(std::string_view url) {
-  const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos || scheme_end == 0) return {};
-  const std::size_t authority_end = url.find_first_of("/?#", scheme_end + 3);
-  return url.substr(0, authority_end);
 }
 
 // The name of a plugin command: every "plugin:" removed, then the text
@@ -73,7 +66,7 @@ void handle_command_message(const Channel& channel, Window& window, std::string_
   }
 
   const std::string document_url = window.document_url();
-  const bool private_origin = origin_of(document_url) == channel.origin;
+  const bool private_origin = url_origin(document_url) == channel.origin;
 
   if (message.cmd == "__initialized") {
     // The page-load notice of every document. The application registers no

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <array>
@@ -21,6 +24,42 @@ namespace {
 void run_pending_events() {
   for (int i = 0; i < 200 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
 }
+
+// Runs the main loop until `done` holds or five seconds have passed.
+template <class Predicate>
+bool run_until(Predicate done) {
+  const gint64 until = g_get_monotonic_time() + 5'000'000;
+  while (!done()) {
+    if (g_get_monotonic_time() > until) return false;
+    run_pending_events();
+    g_usleep(5'000);
+  }
+  return true;
+}
+
+// A loopback listener that takes connections into its backlog and never
+// answers, so that a load from it stays provisional.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 8) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~SilentServer() { close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  bool ok() const { return port_ != 0; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 class HostWindowTest : public ::testing::Test {
  protected:
@@ -96,6 +135,27 @@ TEST_F(HostWindowTest, NoWidgetOfTheWindowTakesDrops) {
   EXPECT_EQ(gtk_drag_dest_get_target_list(view), nullptr);
   EXPECT_EQ(g_object_get_data(G_OBJECT(view), "gtk-drag-dest"), nullptr);
   EXPECT_EQ(g_object_get_data(G_OBJECT(window.native_window()), "gtk-drag-dest"), nullptr);
+}
+
+TEST_F(HostWindowTest, DocumentAddressIsTheShownDocumentsNotThatOfAPendingLoad) {
+  HostWindow& window = make_window();
+  WebKitWebView* view = window.web_view();
+  window.load("about:blank");
+  ASSERT_TRUE(run_until([&] { return !webkit_web_view_is_loading(view); }));
+  EXPECT_EQ(window.document_url(), "about:blank");
+
+  // A navigation within the document changes its address.
+  window.execute_script("location.hash = 'part'");
+  ASSERT_TRUE(run_until([&] { return window.document_url() == "about:blank#part"; }));
+
+  // While another page loads, the old document still runs and may post
+  // messages: its address, not the pending one, is what they are judged by.
+  SilentServer server;
+  ASSERT_TRUE(server.ok());
+  window.load(server.url());
+  ASSERT_TRUE(run_until([&] { return server.url() == webkit_web_view_get_uri(view); }));
+  run_pending_events();
+  EXPECT_EQ(window.document_url(), "about:blank#part");
 }
 
 TEST_F(HostWindowTest, PostedWorkRunsWhileTheWindowLivesAndIsDroppedAfterwards) {

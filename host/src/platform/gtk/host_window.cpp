@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/url_origin.hpp"
+
 namespace velmora::platform::gtk {
 namespace {
 
@@ -96,6 +98,8 @@ Result<std::unique_ptr<HostWindow>> HostWindow::create(WebKitWebContext* context
   set_window_icon(gtk_window, config.window_icon);
   gtk_container_add(GTK_CONTAINER(window), view);
 
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self.get());
+  g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
   if (automation) {
     // A WebDriver client closes its window through the view.
@@ -133,9 +137,7 @@ HostWindow::~HostWindow() {
 std::string HostWindow::label() const { return label_; }
 
 std::string HostWindow::document_url() const {
-  if (view_ == nullptr) return {};
-  const char* uri = webkit_web_view_get_uri(view_);
-  return uri == nullptr ? std::string() : std::string(uri);
+  return view_ == nullptr ? std::string() : document_url_;
 }
 
 void HostWindow::execute_script(const std::string& script) {
@@ -167,6 +169,27 @@ void HostWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRe
   g_free(text);
   if (message == left_mouse_down_text || message == mouse_move_text) return;
   app::handle_command_message(self->channel_, *self, message);
+}
+
+void HostWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  // From its commit on, a load's address is the shown document's.
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<HostWindow*>(data)->document_url_ = uri == nullptr ? std::string() : uri;
+}
+
+void HostWindow::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* self = static_cast<HostWindow*>(data);
+  // Between the commits, the view's address follows navigations within the
+  // document (fragments, the history interface), but it also names the
+  // target of a load as soon as that load is asked for. Only the former
+  // keeps the origin, and only the origin matters for what the document may
+  // do, so an address of another origin waits for its commit.
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string_view address = uri == nullptr ? std::string_view() : uri;
+  if (app::url_origin(address) == app::url_origin(self->document_url_)) {
+    self->document_url_ = address;
+  }
 }
 
 void HostWindow::on_destroy(GtkWidget*, gpointer data) {

@@ -59,6 +59,8 @@ class HostWindow final : public app::Window {
                                 gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_view_close(WebKitWebView* view, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_uri_changed(WebKitWebView* view, GParamSpec* pspec, gpointer self);
 
   std::string label_;
   const app::Channel& channel_;
@@ -67,6 +69,10 @@ class HostWindow final : public app::Window {
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // The address of the document that the view shows. The view's own "uri"
+  // already names the target of a load that has not replaced the document
+  // yet, while the old document can still post messages.
+  std::string document_url_;
 };
 
 }  // namespace velmora::platform::gtk
