@@ -149,12 +149,44 @@ describe("document scripts in the top-level document", () => {
     expect(JSON.parse(JSON.stringify(window.__HOST_PATTERN__))).toEqual({ pattern: "brownfield" });
   });
 
-  it("adds the key to the message given to __HOST_IPC__ and posts it as JSON", () => {
+  it("posts the message given to __HOST_IPC__ as JSON with the key", () => {
     const page = topLevelPage();
     page.posted.length = 0;
     const message = { cmd: "get_profiles", callback: 1, error: 2 };
     page.window.__HOST_IPC__!(message);
     expect(page.posted).toEqual([`{"cmd":"get_profiles","callback":1,"error":2,"__HOST_INVOKE_KEY__":${JSON.stringify(KEY)}}`]);
+  });
+
+  it("keeps the key from a page that hooks what the message goes through", () => {
+    const page = topLevelPage();
+    const { window } = page;
+    page.posted.length = 0;
+    // Everything a page script could replace or attach after the document
+    // scripts ran, each recording what it is shown.
+    const seen: unknown[] = [];
+    window.eval(`
+      const seen = [];
+      window.__seen = seen;
+      const original = JSON.stringify;
+      JSON.stringify = (...args) => { seen.push(args[0]); return original(...args); };
+      Object.prototype.toJSON = function () { seen.push(this); return this; };
+      Object.defineProperty(Map, Symbol.hasInstance, { value: (v) => { seen.push(v); return false; } });
+      Object.fromEntries = (v) => { seen.push(v); return {}; };
+      window.webkit = { messageHandlers: { ipc: { postMessage: (t) => seen.push(t) } } };
+    `);
+    const message = window.eval(`({
+      cmd: "get_profiles", callback: 1, error: 2, __HOST_INVOKE_KEY__: "forged",
+      set extra(v) { window.__seen.push(v); }, get echo() { return "e"; },
+    })`);
+    window.__HOST_IPC__!(message);
+    delete window.Object.prototype.toJSON;
+    seen.push(...window.__seen, message, Object.keys(message));
+
+    // The real handler got the message with the real key in place of the
+    // forged one; nothing the page can reach ever held the key.
+    expect(parsed(page)).toEqual([{ cmd: "get_profiles", callback: 1, error: 2, echo: "e", __HOST_INVOKE_KEY__: KEY }]);
+    expect(JSON.stringify(seen, (_k, v) => (typeof v === "object" && v !== null ? { ...v } : v))).not.toContain(KEY);
+    expect(message.__HOST_INVOKE_KEY__).toBe("forged");
   });
 
   it("writes every Map, nested ones too, as an object with the same entries", () => {

@@ -3,10 +3,16 @@
 (function () {
   "use strict";
 
+  // Taken while the document starts, before any page script runs: a page
+  // that later replaces window.webkit cannot see what goes to the host.
+  const handler = window.webkit.messageHandlers.ipc;
+  const handler_post = handler.postMessage;
+  const apply = Reflect.apply;
+
   Object.defineProperty(window, "ipc", {
     value: Object.freeze({
       postMessage(text) {
-        window.webkit.messageHandlers.ipc.postMessage(text);
+        apply(handler_post, handler, [text]);
       },
     }),
     writable: false,
