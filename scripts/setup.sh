@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config clang
   libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  webkit2gtk-driver xvfb xauth python3 python3-selenium imagemagick
+  webkit2gtk-driver xvfb xauth python3 imagemagick
   nodejs
 )
 
@@ -23,7 +23,7 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -q
-  # Without recommends: python3-selenium would otherwise pull in a whole browser.
+  # Without recommends: the webview needs none of them, and they double the download.
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
