@@ -177,9 +177,9 @@ describe("document scripts in the top-level document", () => {
     const message = window.eval(`({
       cmd: "get_profiles", callback: 1, error: 2, __HOST_INVOKE_KEY__: "forged",
       set extra(v) { window.__seen.push(v); }, get echo() { return "e"; },
-    })`);
+    })`) as Record<string, unknown>;
     window.__HOST_IPC__!(message);
-    delete window.Object.prototype.toJSON;
+    window.eval("delete Object.prototype.toJSON");
     seen.push(...window.__seen, message, Object.keys(message));
 
     // The real handler got the message with the real key in place of the
