@@ -10,10 +10,6 @@
 
 namespace velmora::app {
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 // The kept argument: argv[1] as text, or the empty text when there is none.
 // Fails when it is not valid UTF-8.
 Result<std::string> kept_argument(int argc, const char* const* argv);
