@@ -3,28 +3,20 @@
 // the window cannot respond while the page's script bundle is served.
 
 #include <benchmark/benchmark.h>
-#include <brotli/encode.h>
 
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../tests/brotli_compress.hpp"
 #include "app/assets.hpp"
 
 namespace {
 
 using velmora::app::EmbeddedAsset;
 
-std::string compress(const std::string& text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-  std::size_t size = out.size();
-  BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
+using velmora::test_support::compress_brotli;
 
 // A script of about the bundle's size (some 200 KB) with a bundle's mix of
 // repeated names and varying numbers.
@@ -41,10 +33,10 @@ std::string script_like(std::size_t bytes) {
 }
 
 struct Table {
-  std::string start_page = compress(
+  std::string start_page = compress_brotli(
       "<!doctype html><html lang=\"pt-BR\"><head><meta charset=\"UTF-8\"><title>Velmora Zanth "
       "Browser</title></head><body><div id=\"root\"></div></body></html>");
-  std::string bundle = compress(script_like(207804));
+  std::string bundle = compress_brotli(script_like(207804));
   std::vector<EmbeddedAsset> assets{{"/assets/index.js", bundle}, {"/index.html", start_page}};
 };
 
@@ -56,9 +48,11 @@ const Table& table() {
 void serve(benchmark::State& state, const char* url) {
   std::ostringstream diagnostics;
   std::size_t bytes = 0;
+  // The table is compressed once, outside the timed loop.
+  const Table& fixture = table();
   for (auto _ : state) {
     auto response =
-        velmora::app::serve_asset(table().assets, "velmora://app.localhost", url, diagnostics);
+        velmora::app::serve_asset(fixture.assets, "velmora://app.localhost", url, diagnostics);
     bytes += response->body.size();
     benchmark::DoNotOptimize(response);
   }

@@ -3,14 +3,13 @@
 // every request must be answered, with exactly the two headers, and a body
 // that is well-formed UTF-8 whenever a page was served.
 
-#include <brotli/encode.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../tests/brotli_compress.hpp"
 #include "app/assets.hpp"
 #include "base/utf8.hpp"
 
@@ -18,15 +17,7 @@ namespace {
 
 using velmora::app::EmbeddedAsset;
 
-std::string compress(std::string_view text) {
-  std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 16, '\0');
-  std::size_t size = out.size();
-  BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-                        reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                        reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(size);
-  return out;
-}
+using velmora::test_support::compress_brotli;
 
 struct Table {
   std::vector<std::string> stored;
@@ -41,7 +32,7 @@ struct Table {
     };
     stored.reserve(std::size(entries) + 1);
     for (const auto& [key, text] : entries) {
-      stored.push_back(compress(text));
+      stored.push_back(compress_brotli(text));
       assets.push_back({key, stored.back()});
     }
     stored.push_back("\x1B\xFF damaged");

@@ -1,4 +1,3 @@
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "app/asset_path.hpp"
 #include "app/assets.hpp"
 #include "app/brotli_decode.hpp"
+#include "brotli_compress.hpp"
 
 namespace velmora::app {
 namespace {
@@ -25,13 +25,9 @@ const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + "pixe
 const std::string docs_page = "<html><body>docs</body></html>";
 
 std::string brotli(std::string_view text) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
-  std::size_t size = out.size();
-  const bool ok = BrotliEncoderCompress(
-      BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-      reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-  EXPECT_TRUE(ok);
-  return std::string(reinterpret_cast<const char*>(out.data()), size);
+  std::string compressed = test_support::compress_brotli(text);
+  EXPECT_FALSE(compressed.empty());
+  return compressed;
 }
 
 // A small asset table of the embedded page's shape, plus entries that show
