@@ -398,29 +398,20 @@ void Reader::fail_value_type(std::string_view expected) {
 }
 
 void Reader::skip_value() {
-  // An explicit stack, so that nesting depth costs heap, not call frames.
+  // The closing brackets of the containers entered, on the heap, so that
+  // nesting depth costs no call frames.
   std::vector<char> open;
   for (;;) {
     // A value starts here.
     skip_ws();
     if (pos_ >= text_.size()) fail("EOF while parsing a value");
     const char c = text_[pos_];
-    bool closed_now = true;
     if (c == '{' || c == '[') {
       ++pos_;
       const char close = c == '{' ? '}' : ']';
-      if (consume(close)) {
-        closed_now = true;
-      } else {
-        open.push_back(c);
-        if (c == '{') {
-          skip_ws();
-          if (pos_ >= text_.size()) fail("EOF while parsing an object");
-          if (text_[pos_] != '"') fail_at_next("key must be a string");
-          ++pos_;
-          read_string_body(true, false);
-          expect(':', "EOF while parsing an object");
-        }
+      if (next_entry(true, close)) {
+        open.push_back(close);
+        if (close == '}') read_key_text(true);
         continue;
       }
     } else if (c == '"') {
@@ -435,35 +426,11 @@ void Reader::skip_value() {
     } else {
       fail_at_next("expected value");
     }
-    (void)closed_now;
-    // After a complete value: close containers or move to the next member.
-    for (;;) {
-      if (open.empty()) return;
-      const char container = open.back();
-      const char close = container == '{' ? '}' : ']';
-      skip_ws();
-      if (pos_ >= text_.size()) {
-        fail(container == '{' ? "EOF while parsing an object" : "EOF while parsing a list");
-      }
-      const char n = text_[pos_];
-      if (n == close) {
-        ++pos_;
-        open.pop_back();
-        continue;
-      }
-      if (n != ',') fail_at_next(container == '{' ? "expected `,` or `}`" : "expected `,` or `]`");
-      ++pos_;
-      skip_ws();
-      if (pos_ < text_.size() && text_[pos_] == close) fail_at_next("trailing comma");
-      if (container == '{') {
-        if (pos_ >= text_.size()) fail("EOF while parsing an object");
-        if (text_[pos_] != '"') fail_at_next("key must be a string");
-        ++pos_;
-        read_string_body(true, false);
-        expect(':', "EOF while parsing an object");
-      }
-      break;
-    }
+    // After a complete value: leave the containers that it ends, or go on
+    // to the next entry of the innermost one.
+    while (!open.empty() && !next_entry(false, open.back())) open.pop_back();
+    if (open.empty()) return;
+    if (open.back() == '}') read_key_text(true);
   }
 }
 
@@ -537,48 +504,40 @@ nlohmann::ordered_json Reader::read_value(int depth) {
 
 void Reader::begin_object() { expect('{'); }
 
-bool Reader::next_member(bool first) {
+bool Reader::next_member(bool first) { return next_entry(first, '}'); }
+
+std::string Reader::read_key() { return read_key_text(false); }
+
+void Reader::begin_array() { expect('['); }
+
+bool Reader::next_element(bool first) { return next_entry(first, ']'); }
+
+bool Reader::next_entry(bool first, char close) {
+  const bool object = close == '}';
   skip_ws();
-  if (pos_ >= text_.size()) fail("EOF while parsing an object");
+  if (pos_ >= text_.size())
+    fail(object ? "EOF while parsing an object" : "EOF while parsing a list");
   const char c = text_[pos_];
-  if (c == '}') {
+  if (c == close) {
     ++pos_;
     return false;
   }
   if (first) return true;
-  if (c != ',') fail_at_next("expected `,` or `}`");
+  if (c != ',') fail_at_next(object ? "expected `,` or `}`" : "expected `,` or `]`");
   ++pos_;
   skip_ws();
-  if (pos_ < text_.size() && text_[pos_] == '}') fail_at_next("trailing comma");
+  if (pos_ < text_.size() && text_[pos_] == close) fail_at_next("trailing comma");
   return true;
 }
 
-std::string Reader::read_key() {
+std::string Reader::read_key_text(bool dropped) {
   skip_ws();
   if (pos_ >= text_.size()) fail("EOF while parsing an object");
   if (text_[pos_] != '"') fail_at_next("key must be a string");
   ++pos_;
-  std::string key = read_string_body(false, true);
+  std::string key = read_string_body(dropped, !dropped);
   expect(':', "EOF while parsing an object");
   return key;
-}
-
-void Reader::begin_array() { expect('['); }
-
-bool Reader::next_element(bool first) {
-  skip_ws();
-  if (pos_ >= text_.size()) fail("EOF while parsing a list");
-  const char c = text_[pos_];
-  if (c == ']') {
-    ++pos_;
-    return false;
-  }
-  if (first) return true;
-  if (c != ',') fail_at_next("expected `,` or `]`");
-  ++pos_;
-  skip_ws();
-  if (pos_ < text_.size() && text_[pos_] == ']') fail_at_next("trailing comma");
-  return true;
 }
 
 void Reader::expect_end() {

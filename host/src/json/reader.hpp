@@ -107,6 +107,13 @@ class Reader {
   // Reads a number token; `syntax_only` skips converting it, so that a
   // dropped value may hold a number no double can represent.
   Number scan_number(bool syntax_only = false);
+  // Between the entries of an object or array that `close` ends: consumes
+  // the closing bracket (false) or the comma before the next entry (true);
+  // before the first entry there is no comma to take.
+  bool next_entry(bool first, char close);
+  // A member's key and its colon. Keys inside dropped values are only
+  // checked, and may hold lone surrogate escapes like their strings.
+  std::string read_key_text(bool dropped);
   // "invalid type: <found>, expected <expected>" for the next value.
   [[noreturn]] void fail_value_type(std::string_view expected);
 
