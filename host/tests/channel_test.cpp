@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,6 +256,34 @@ TEST(CommandMessage, ReadsTheNamedKeysAndKeepsTheRestInOrder) {
   EXPECT_EQ(parsed->invoke_key, "k");
   EXPECT_FALSE(parsed->host_module.has_value());
   EXPECT_EQ(parsed->arguments.dump(), R"({"z":1,"a":null,"b":-3})");
+}
+
+TEST(CommandMessage, RepeatedArgumentsKeepTheirFirstPlaceAndTheLastValue) {
+  // Past a handful of members the keys are looked up by hash: both sizes.
+  for (const int filler : {0, 40}) {
+    std::string text = R"({"cmd":"c","callback":1,"error":2,"id":"a",)";
+    for (int i = 0; i < filler; ++i)
+      text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += R"("id":"b"})";
+    auto parsed = parse_command_message(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed->arguments.size(), static_cast<std::size_t>(filler + 1));
+    EXPECT_EQ(parsed->arguments.begin().key(), "id");
+    EXPECT_EQ(parsed->arguments["id"], "b");
+  }
+}
+
+TEST_F(ChannelTest, AMessageOfManyArgumentsIsReadInLinearTime) {
+  // Any frame can post such a message, and it is read before the key is
+  // checked; a quadratic read would hold the window for minutes.
+  std::string text = R"({"cmd":"c","callback":1,"error":2)";
+  for (int i = 0; i < 200'000; ++i) text += ",\"k" + std::to_string(i) + "\":0";
+  text += "}";
+  const auto start = std::chrono::steady_clock::now();
+  handle(text);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(window.scripts.empty());
 }
 
 }  // namespace

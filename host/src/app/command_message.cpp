@@ -1,5 +1,6 @@
 #include "app/command_message.hpp"
 
+#include "json/object_builder.hpp"
 #include "json/reader.hpp"
 
 namespace velmora::app {
@@ -31,6 +32,7 @@ CommandMessage read_command_message(Reader& reader) {
   reader.begin_object();
 
   CommandMessage message;
+  json::ObjectBuilder arguments;
   bool has_cmd = false, has_callback = false, has_error = false, has_key = false,
        has_module = false;
   for (bool first_member = true; reader.next_member(first_member); first_member = false) {
@@ -52,7 +54,7 @@ CommandMessage read_command_message(Reader& reader) {
       message.host_module = read_optional_string(reader);
     } else {
       // Arguments sit one level below the message object.
-      message.arguments[key] = reader.read_value(2);
+      arguments.add(std::move(key), reader.read_value(2));
     }
   }
 
@@ -60,6 +62,7 @@ CommandMessage read_command_message(Reader& reader) {
   if (!has_callback) reader.fail("missing field `callback`");
   if (!has_error) reader.fail("missing field `error`");
   reader.expect_end();
+  message.arguments = arguments.take();
   return message;
 }
 

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "json/object_builder.hpp"
 
 namespace velmora::json {
 
@@ -444,31 +444,12 @@ nlohmann::ordered_json Reader::read_value(int depth) {
   switch (c) {
     case '{': {
       begin_object();
-      nlohmann::ordered_json object = nlohmann::ordered_json::object();
-      auto& members = object.get_ref<nlohmann::ordered_json::object_t&>();
-      // Keys are looked up through a set once an object grows, so that a
-      // large object does not cost a quadratic number of comparisons.
-      std::unordered_set<std::string> seen;
+      ObjectBuilder object;
       for (bool first = true; next_member(first); first = false) {
         std::string key = read_key();
-        nlohmann::ordered_json value = read_value(depth + 1);
-        bool duplicate = false;
-        if (members.size() < 16) {
-          for (const auto& member : members) duplicate = duplicate || member.first == key;
-        } else {
-          if (seen.empty()) {
-            for (const auto& member : members) seen.insert(member.first);
-          }
-          duplicate = seen.count(key) != 0;
-        }
-        if (duplicate) {
-          members[key] = std::move(value);  // the later value wins, in the first place
-        } else {
-          if (!seen.empty()) seen.insert(key);
-          members.Container::emplace_back(std::move(key), std::move(value));
-        }
+        object.add(std::move(key), read_value(depth + 1));
       }
-      return object;
+      return object.take();
     }
     case '[': {
       begin_array();
