@@ -92,7 +92,10 @@ void BM_GetProfilesAsJson(benchmark::State& state) {
     return;
   }
   const std::filesystem::path dir = pattern;
-  velmora::profiles::save_profiles(dir, make_list(static_cast<std::size_t>(state.range(0))));
+  if (!velmora::profiles::save_profiles(dir, make_list(static_cast<std::size_t>(state.range(0))))) {
+    state.SkipWithError("save_profiles failed");
+    return;
+  }
   {
     velmora::profiles::ProfileManager store(dir);
     for (auto _ : state) {

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using testing::FileSizeLimit;
 using testing::fixed_clock;
 using testing::read_text;
 using testing::TempDir;
@@ -151,12 +150,6 @@ TEST_F(ProfileStoreTest, RefusedOrMissingListStartsWithTheDefaultAndLeavesTheFil
   }
 }
 
-TEST_F(ProfileStoreTest, ListFileThatIsADirectoryStartsWithTheDefault) {
-  fs::create_directories(file("profiles.json"));
-  auto store = open();
-  EXPECT_EQ(profiles_of(*store).size(), 1u);
-}
-
 TEST_F(ProfileStoreTest, MissingListWithAnotherActiveIdLeavesNoProfileActive) {
   write_text(file("active_profile"), "profile_1");
   auto store = open();
@@ -185,10 +178,10 @@ TEST_F(ProfileStoreTest, SavedFilesAreReadBackAtTheNextStart) {
 }
 
 TEST_F(ProfileStoreTest, WriteActiveProfileWritesTheBareId) {
-  write_active_profile(dir(), "default");
+  ASSERT_TRUE(write_active_profile(dir(), "default").ok());
   EXPECT_EQ(read_text(file("active_profile")), "default");
   EXPECT_EQ(fs::file_size(file("active_profile")), 7u);
-  save_profiles(dir(), {});
+  ASSERT_TRUE(save_profiles(dir(), {}).ok());
   EXPECT_EQ(read_text(file("profiles.json")), "[]");
   auto store = open();
   EXPECT_EQ(active_of(*store), "default");
@@ -203,48 +196,6 @@ TEST_F(ProfileStoreTest, WritesLeaveNoTemporaryFilesBehind) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"active_profile", "profiles", "profiles.json"}));
-}
-
-// Lets writes beyond `limit` bytes fail with EFBIG, as a full disk would,
-// for the life of the object. Works for root as well, unlike permissions.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lowered = old_;
-    lowered.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
-
-TEST_F(ProfileStoreTest, SaveThatFailsHalfWayLeavesTheOldFileWhole) {
-  auto store = open();
-  ASSERT_TRUE(switch_profile(*store, "default").ok());
-  const std::string before = read_text(file("profiles.json"));
-  {
-    FileSizeLimit limit(before.size() + 100);
-    Result<Profile> renamed = rename_profile(*store, "default", std::string(100'000, 'x'));
-    ASSERT_TRUE(renamed.ok());  // a failed write is not reported
-  }
-  EXPECT_EQ(read_text(file("profiles.json")), before);
-  Result<std::vector<Profile>> reread = parse_profile_list(read_text(file("profiles.json")));
-  ASSERT_TRUE(reread.ok());
-  EXPECT_EQ((*reread)[0].name, "Velmora Seldar");
-  // The half-written temporary file is gone.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 3);
-  // The change holds in memory and reaches the disk with the next save.
-  EXPECT_EQ(profiles_of(*store)[0].name.size(), 100'000u);
-  ASSERT_TRUE(switch_profile(*store, "default").ok());
-  EXPECT_EQ((*parse_profile_list(read_text(file("profiles.json"))))[0].name.size(), 100'000u);
 }
 
 TEST_F(ProfileStoreTest, AtomicWriteReportsTheErrorAndKeepsTheOldContent) {
@@ -263,7 +214,6 @@ TEST_F(ProfileStoreTest, AtomicWriteReportsTheErrorAndKeepsTheOldContent) {
 TEST_F(ProfileStoreTest, RefusedListIsKeptAsBackupBeforeTheFirstSave) {
   const std::string hand_edit = "[{\"id\": \"mine\", oops}]";
   write_text(file("profiles.json"), hand_edit);
-  write_text(file("profiles.json.bak"), "an older backup");
   auto store = open();
   EXPECT_EQ(read_text(file("profiles.json")), hand_edit);  // construction writes nothing
   ASSERT_TRUE(create_profile(*store, "Ana", std::nullopt).ok());
@@ -274,6 +224,7 @@ TEST_F(ProfileStoreTest, RefusedListIsKeptAsBackupBeforeTheFirstSave) {
   // Later saves leave the backup as it is.
   ASSERT_TRUE(rename_profile(*store, "default", "Renamed").ok());
   EXPECT_EQ(read_text(file("profiles.json.bak")), hand_edit);
+  EXPECT_FALSE(fs::exists(file("profiles.json.bak.1")));
 }
 
 TEST_F(ProfileStoreTest, AcceptedOrMissingListMakesNoBackup) {

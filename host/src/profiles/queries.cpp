@@ -22,9 +22,17 @@ Result<Profile> switch_profile(ProfileManager& store, std::string id) {
   if (!index) return Error{"Profile not found"};
   // The answer carries the flag from before the switch.
   Profile chosen = clone_profile(profiles[*index]);
-  for (Profile& profile : profiles) profile.is_active = profile.id == id;
-  store.save_profiles(profiles);
-  store.write_active_profile(id);
+  std::vector<Profile> switched = clone_profile_list(profiles);
+  for (Profile& profile : switched) profile.is_active = profile.id == id;
+  if (Result<void> saved = store.save_profiles(switched); !saved) return Error{saved.error()};
+  if (Result<void> written = store.write_active_profile(id); !written) {
+    // Put the old flags back. They are worked out again from active_profile
+    // at every start, so even if this write fails too, the next start reads
+    // what memory holds.
+    (void)store.save_profiles(profiles);
+    return Error{written.error()};
+  }
+  profiles = std::move(switched);
   auto active = store.active_id().lock();
   if (!active.ok()) return Error{active.error()};
   **active = std::move(id);

@@ -12,29 +12,49 @@ Result<Profile> rename_profile(ProfileManager& store, std::string id, std::strin
   if (!list.ok()) return Error{list.error()};
   const std::optional<std::size_t> index = find_profile_index(**list, id);
   if (!index) return Error{"Profile not found"};
-  Profile& profile = (**list)[*index];
-  profile.name = std::move(name);
-  Profile renamed = clone_profile(profile);
-  store.save_profiles(**list);
-  return renamed;
+  // The change reaches the list only once it is on disk.
+  std::vector<Profile> renamed = clone_profile_list(**list);
+  renamed[*index].name = std::move(name);
+  if (Result<void> saved = store.save_profiles(renamed); !saved) return Error{saved.error()};
+  **list = std::move(renamed);
+  return clone_profile((**list)[*index]);
 }
 
 Result<void> delete_profile(ProfileManager& store, std::string id) {
   auto list = store.profiles().lock();
   if (!list.ok()) return Error{list.error()};
-  std::vector<Profile>& profiles = **list;
-  if (profiles.size() < 2) return Error{"Cannot delete the last profile"};
-  remove_profile_by_id(profiles, id);
+  if ((*list)->size() < 2) return Error{"Cannot delete the last profile"};
+  std::vector<Profile> remaining = clone_profile_list(**list);
+  remove_profile_by_id(remaining, id);
 
   auto active = store.active_id().lock();
-  if (!active.ok()) return Error{active.error()};
-  if (**active == id && !profiles.empty()) {
-    Profile& successor = profiles.front();
-    successor.is_active = true;
-    store.write_active_profile(successor.id);
-    **active = successor.id;
+  if (!active.ok()) {
+    // As for every failed lock, what was done before it stays: the removal
+    // holds in memory and reaches the disk with the next save.
+    **list = std::move(remaining);
+    return Error{active.error()};
   }
-  store.save_profiles(profiles);
+  std::string active_id = **active;
+  if (active_id == id && !remaining.empty()) {
+    Profile& successor = remaining.front();
+    successor.is_active = true;
+    if (Result<void> written = store.write_active_profile(successor.id); !written) {
+      return Error{written.error()};
+    }
+    if (Result<void> saved = store.save_profiles(remaining); !saved) {
+      // Put the active id back so that the files agree with memory again.
+      // The id in memory reads back at the next start as whatever the file
+      // held before. Should this write fail as well, nothing more can be done.
+      (void)store.write_active_profile(active_id);
+      return Error{saved.error()};
+    }
+    active_id = successor.id;
+  } else if (Result<void> saved = store.save_profiles(remaining); !saved) {
+    return Error{saved.error()};
+  }
+  **list = std::move(remaining);
+  **active = std::move(active_id);
+
   // Only a plain name leads to a directory directly inside `profiles`; any
   // other id could name `profiles` itself or a place outside it.
   if (is_plain_directory_name(id)) {

@@ -12,8 +12,7 @@
 namespace velmora::profiles {
 namespace {
 
-constexpr const char* profiles_file_name = "profiles.json";
-constexpr const char* refused_file_name = "profiles.json.bak";
+constexpr const char* list_file_name = "profiles.json";
 constexpr const char* active_file_name = "active_profile";
 
 struct LoadedList {
@@ -23,21 +22,57 @@ struct LoadedList {
 };
 
 LoadedList load_profile_list(const std::filesystem::path& directory) {
-  const std::filesystem::path file = directory / profiles_file_name;
-  if (!platform::path_exists(file)) return {};
-  Result<std::string> text = platform::read_file(file);
-  if (!text.ok() || !is_valid_utf8(*text)) return {{}, true};
-  Result<std::vector<Profile>> list = parse_profile_list(*text);
+  platform::FileRead file =
+      platform::read_regular_file(directory / list_file_name, max_store_file_bytes);
+  if (file.outcome == platform::ReadOutcome::missing) return {};
+  if (file.outcome != platform::ReadOutcome::read || !is_valid_utf8(file.content)) {
+    return {{}, true};
+  }
+  Result<std::vector<Profile>> list = parse_profile_list(file.content);
   if (!list.ok()) return {{}, true};
   return {std::move(list).value(), false};
 }
 
-std::string load_active_id(const std::filesystem::path& directory) {
-  Result<std::string> text = platform::read_file(directory / active_file_name);
-  if (!text.ok() || !is_valid_utf8(*text)) return "default";
-  const std::string_view id = trim_unicode_whitespace(*text);
-  if (id.empty()) return "default";
-  return std::string(id);
+struct LoadedActiveId {
+  std::string id;
+  // active_profile exists but is no regular file, so no write could replace it.
+  bool not_regular_file = false;
+};
+
+LoadedActiveId load_active_id(const std::filesystem::path& directory) {
+  platform::FileRead file =
+      platform::read_regular_file(directory / active_file_name, max_store_file_bytes);
+  const bool not_regular = file.outcome == platform::ReadOutcome::not_regular_file;
+  if (file.outcome != platform::ReadOutcome::read || !is_valid_utf8(file.content)) {
+    return {"default", not_regular};
+  }
+  const std::string_view id = trim_unicode_whitespace(file.content);
+  if (id.empty()) return {"default", false};
+  return {std::string(id), false};
+}
+
+// Writes `content` as the file `name` of the directory, the error naming it.
+Result<void> write_store_file(const std::filesystem::path& directory, const char* name,
+                              std::string_view content) {
+  // A missing directory shows in the write's own error.
+  (void)platform::make_directory_with_parents(directory);
+  Result<void> written = platform::write_file_atomically(directory / name, content);
+  if (!written.ok()) return Error{std::string("Cannot write ") + name + ": " + written.error()};
+  return {};
+}
+
+// Moves the file `name` that the store could not use to a backup name of its
+// own, once; `pending` stays set until that has happened.
+Result<void> set_aside(const std::filesystem::path& directory, const char* name,
+                       std::atomic<bool>& pending) {
+  if (!pending.load()) return {};
+  const std::filesystem::path file = directory / name;
+  Result<bool> moved = platform::move_to_free_name(file, directory / (std::string(name) + ".bak"));
+  if (!moved.ok()) {
+    return Error{std::string("Cannot set aside the unreadable ") + name + ": " + moved.error()};
+  }
+  pending.store(false);
+  return {};
 }
 
 }  // namespace
@@ -47,15 +82,13 @@ bool is_plain_directory_name(std::string_view id) {
   return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-void save_profiles(const std::filesystem::path& directory, const std::vector<Profile>& list) {
-  (void)platform::make_directory_with_parents(directory);
-  (void)platform::write_file_atomically(directory / profiles_file_name,
-                                        profile_list_file_text(list));
+Result<void> save_profiles(const std::filesystem::path& directory,
+                           const std::vector<Profile>& list) {
+  return write_store_file(directory, list_file_name, profile_list_file_text(list));
 }
 
-void write_active_profile(const std::filesystem::path& directory, std::string_view id) {
-  (void)platform::make_directory_with_parents(directory);
-  (void)platform::write_file_atomically(directory / active_file_name, id);
+Result<void> write_active_profile(const std::filesystem::path& directory, std::string_view id) {
+  return write_store_file(directory, active_file_name, id);
 }
 
 std::filesystem::path profile_data_dir(const std::filesystem::path& directory,
@@ -82,9 +115,12 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
     : directory_(std::move(application_data_dir)), clock_(std::move(clock)) {
   (void)platform::make_directory_with_parents(directory_);
   (void)platform::make_directory_with_parents(directory_ / "profiles");
+  // Before this process writes anything: its own temporary names are new.
+  platform::remove_leftover_temporaries(directory_ / list_file_name);
+  platform::remove_leftover_temporaries(directory_ / active_file_name);
 
   LoadedList loaded = load_profile_list(directory_);
-  keep_refused_file_.store(loaded.refused);
+  set_aside_list_file_.store(loaded.refused);
   std::vector<Profile>& list = loaded.profiles;
   if (list.empty()) list.push_back(default_profile(directory_, clock_));
   // Paths stored in the file are never trusted; each start works them out.
@@ -92,29 +128,28 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
     profile.data_path = path_text(profile_data_dir(directory_, profile.id));
   }
 
-  std::string active = load_active_id(directory_);
-  for (Profile& profile : list) profile.is_active = profile.id == active;
+  LoadedActiveId active = load_active_id(directory_);
+  set_aside_active_file_.store(active.not_regular_file);
+  for (Profile& profile : list) profile.is_active = profile.id == active.id;
 
   // No other thread can see the store yet, so these holds never wait.
   **profiles_.lock() = std::move(list);
-  **active_id_.lock() = std::move(active);
+  **active_id_.lock() = std::move(active.id);
 }
 
-void ProfileManager::save_profiles(const std::vector<Profile>& list) {
-  (void)platform::make_directory_with_parents(directory_);
-  if (keep_refused_file_.load()) {
-    const std::filesystem::path file = directory_ / profiles_file_name;
-    if (platform::path_exists(file) &&
-        !platform::rename_path(file, directory_ / refused_file_name).ok()) {
-      return;
-    }
-    keep_refused_file_.store(false);
+Result<void> ProfileManager::save_profiles(const std::vector<Profile>& list) {
+  if (Result<void> moved = set_aside(directory_, list_file_name, set_aside_list_file_); !moved) {
+    return moved;
   }
-  profiles::save_profiles(directory_, list);
+  return profiles::save_profiles(directory_, list);
 }
 
-void ProfileManager::write_active_profile(std::string_view id) {
-  profiles::write_active_profile(directory_, id);
+Result<void> ProfileManager::write_active_profile(std::string_view id) {
+  if (Result<void> moved = set_aside(directory_, active_file_name, set_aside_active_file_);
+      !moved) {
+    return moved;
+  }
+  return profiles::write_active_profile(directory_, id);
 }
 
 }  // namespace velmora::profiles
