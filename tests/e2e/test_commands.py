@@ -108,6 +108,26 @@ class CommandTest(ProgramTest):
                 self.assertFalse(self.session.execute_async(POST_SCRIPT, {}, True))
 
 
+class UnwritableStoreTest(ProgramTest):
+    def test_a_change_that_cannot_be_saved_fails_and_is_not_shown(self):
+        # A plain file where the configuration folder should be: no file of
+        # the store can be written, whoever runs the program.
+        blocker = os.path.join(self.folders.root, "config-file")
+        with open(blocker, "w") as f:
+            f.write("not a folder")
+        session = self.start_session(extra_env={"XDG_CONFIG_HOME": blocker})
+        self.assertTrue(session.wait_for_start_page())
+
+        self.assertEqual(invoke(session, "create_profile", {"name": "Work"}),
+                         {"ok": False,
+                          "value": "Cannot write profiles.json: Not a directory (os error 20)"})
+        profiles = invoke(session, "get_profiles")
+        self.assertTrue(profiles["ok"], profiles)
+        self.assertEqual([p["id"] for p in profiles["value"]], ["default"])
+        with open(blocker) as f:
+            self.assertEqual(f.read(), "not a folder")
+
+
 class Page(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         body = b"<!doctype html><title>other</title><p>another origin</p>"
