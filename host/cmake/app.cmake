@@ -14,13 +14,10 @@ target_link_libraries(velmora-browser PRIVATE velmora_gtk velmora_assets)
 target_compile_options(velmora-browser PRIVATE ${VELMORA_WARNINGS})
 
 # Installation: the program, its desktop entry and its icons in the hicolor
-# theme, all named after the application identifier.
+# theme, all named after the application identifier (declared at the top).
 include(GNUInstallDirs)
-set(VELMORA_APP_ID com.velmorazanthai.browser)
-set(VELMORA_PRODUCT_NAME "Velmora Zanth Browser")
-set(VELMORA_DESCRIPTION "Velmora Zanth Browser - Sovereign Web Browser")
 set(VELMORA_EXEC velmora-browser)
-configure_file(packaging/${VELMORA_APP_ID}.desktop.in
+configure_file(packaging/desktop_entry.desktop.in
   ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.desktop @ONLY)
 install(TARGETS velmora-browser RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.desktop
@@ -63,6 +60,6 @@ if(VELMORA_BUILD_TESTS)
       WORKING_DIRECTORY ${VELMORA_E2E_DIR})
     set_tests_properties(e2e_${name} PROPERTIES
       LABELS e2e TIMEOUT 300
-      ENVIRONMENT "VELMORA_BINARY=$<TARGET_FILE:velmora-browser>;VELMORA_DIST=${VELMORA_E2E_DIST};PYTHONDONTWRITEBYTECODE=1")
+      ENVIRONMENT "VELMORA_BINARY=$<TARGET_FILE:velmora-browser>;VELMORA_IDENTITY=${CMAKE_CURRENT_BINARY_DIR}/generated/identity.json;VELMORA_DIST=${VELMORA_E2E_DIST};PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endif()
