@@ -10,8 +10,9 @@
 #   host/icons/32x32.rgba      the compiled-in window icon, raw RGBA
 #
 # The files are committed; run this only to change the mark. Needs
-# ImageMagick's convert. The output carries no dates, so running it again
-# gives the same bytes.
+# ImageMagick's convert, which scripts/setup.sh does not install (nothing
+# else uses it): apt-get install imagemagick. The output carries no dates,
+# so running it again gives the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

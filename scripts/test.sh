@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit
 # tests, the page's tests, the end-to-end tests of the real executable under
-# Xvfb, the unit tests again under ASan and UBSan, and a bounded fuzz run.
+# Xvfb, the packaging checks (the set-up's Node.js check, the desktop entry,
+# the metainfo and the installed tree), the unit tests again under ASan and
+# UBSan, and a bounded fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,7 +22,7 @@ step "build"
 cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
-step "unit and end-to-end tests"
+step "unit, end-to-end and packaging tests"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"

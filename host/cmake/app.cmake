@@ -13,18 +13,18 @@ add_executable(velmora-browser src/main.cpp)
 target_link_libraries(velmora-browser PRIVATE velmora_gtk velmora_assets)
 target_compile_options(velmora-browser PRIVATE ${VELMORA_WARNINGS})
 
-# Installation: the program, its desktop entry and its icons in the hicolor
-# theme, all named after the application identifier.
+# Installation: the program, its desktop entry, its AppStream metainfo and
+# its icons in the hicolor theme, all named after the application identifier
+# (declared at the top).
 include(GNUInstallDirs)
-set(VELMORA_APP_ID com.velmorazanthai.browser)
-set(VELMORA_PRODUCT_NAME "Velmora Zanth Browser")
-set(VELMORA_DESCRIPTION "Velmora Zanth Browser - Sovereign Web Browser")
 set(VELMORA_EXEC velmora-browser)
-configure_file(packaging/${VELMORA_APP_ID}.desktop.in
-  ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.desktop @ONLY)
+set(VELMORA_DESKTOP_ENTRY ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.desktop)
+set(VELMORA_METAINFO ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.metainfo.xml)
+configure_file(packaging/desktop_entry.desktop.in ${VELMORA_DESKTOP_ENTRY} @ONLY)
+configure_file(packaging/metainfo.xml.in ${VELMORA_METAINFO} @ONLY)
 install(TARGETS velmora-browser RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${VELMORA_APP_ID}.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VELMORA_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VELMORA_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 set(VELMORA_HICOLOR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES icons/32x32.png DESTINATION ${VELMORA_HICOLOR}/32x32/apps
   RENAME ${VELMORA_APP_ID}.png)
@@ -37,6 +37,17 @@ install(FILES icons/128x128@2x.png DESTINATION ${VELMORA_HICOLOR}/256x256/apps
   RENAME ${VELMORA_APP_ID}.png)
 
 if(VELMORA_BUILD_TESTS)
+  # What software centres and desktops read: both files as they are installed.
+  add_test(NAME packaging_desktop_entry COMMAND desktop-file-validate ${VELMORA_DESKTOP_ENTRY})
+  add_test(NAME packaging_metainfo COMMAND appstreamcli validate --no-net ${VELMORA_METAINFO})
+  set_tests_properties(packaging_desktop_entry packaging_metainfo PROPERTIES LABELS packaging)
+  add_test(NAME packaging_install
+    COMMAND /usr/bin/python3 -m unittest -v test_install
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/packaging)
+  set_tests_properties(packaging_install PROPERTIES
+    LABELS packaging TIMEOUT 180
+    ENVIRONMENT "VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR};VELMORA_IDENTITY=${CMAKE_CURRENT_BINARY_DIR}/generated/identity.json;PYTHONDONTWRITEBYTECODE=1")
+
   # The window layer itself, against a real display.
   find_package(GTest REQUIRED)
   add_executable(velmora_gtk_tests tests/gtk/host_window_test.cpp)
@@ -63,6 +74,6 @@ if(VELMORA_BUILD_TESTS)
       WORKING_DIRECTORY ${VELMORA_E2E_DIR})
     set_tests_properties(e2e_${name} PROPERTIES
       LABELS e2e TIMEOUT 300
-      ENVIRONMENT "VELMORA_BINARY=$<TARGET_FILE:velmora-browser>;VELMORA_DIST=${VELMORA_E2E_DIST};PYTHONDONTWRITEBYTECODE=1")
+      ENVIRONMENT "VELMORA_BINARY=$<TARGET_FILE:velmora-browser>;VELMORA_IDENTITY=${CMAKE_CURRENT_BINARY_DIR}/generated/identity.json;VELMORA_DIST=${VELMORA_E2E_DIST};PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endif()

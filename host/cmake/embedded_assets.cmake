@@ -31,13 +31,41 @@ target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI)
 target_compile_options(embed_assets PRIVATE ${VELMORA_WARNINGS})
 
 if(VELMORA_PAGE_DIST)
+  if(NOT EXISTS ${VELMORA_PAGE_DIST}/index.html)
+    message(FATAL_ERROR "VELMORA_PAGE_DIST (${VELMORA_PAGE_DIST}) holds no index.html: give it "
+                        "the directory that the page's build writes (dist/).")
+  endif()
   set(velmora_dist_dir ${VELMORA_PAGE_DIST})
   file(GLOB_RECURSE velmora_page_inputs CONFIGURE_DEPENDS ${velmora_dist_dir}/*)
   set(velmora_page_command "")
   set(velmora_page_comment "Listing the page in ${velmora_dist_dir}")
 else()
   set(velmora_dist_dir ${PROJECT_SOURCE_DIR}/dist)
-  find_program(VELMORA_NPM npm REQUIRED)
+  # Stop here rather than halfway through the build when the page cannot be
+  # built: without npm's packages, or with a Node.js too old for them.
+  find_program(VELMORA_NPM npm)
+  set(velmora_missing_page_tools "")
+  if(NOT VELMORA_NPM)
+    list(APPEND velmora_missing_page_tools npm)
+  endif()
+  foreach(tool IN ITEMS tsc vite)
+    if(NOT EXISTS ${velmora_web_dir}/node_modules/.bin/${tool})
+      list(APPEND velmora_missing_page_tools web/node_modules/.bin/${tool})
+    endif()
+  endforeach()
+  if(velmora_missing_page_tools)
+    list(JOIN velmora_missing_page_tools ", " velmora_missing_page_tools)
+    message(FATAL_ERROR "The page's build tools are missing (${velmora_missing_page_tools}): "
+                        "run `npm ci` in web/ (scripts/setup.sh does it), or embed a page built "
+                        "elsewhere with -DVELMORA_PAGE_DIST=<directory>.")
+  endif()
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_node.sh
+    RESULT_VARIABLE velmora_node_status ERROR_VARIABLE velmora_node_problem)
+  if(NOT velmora_node_status EQUAL 0)
+    string(REPLACE "\n" " " velmora_node_problem "${velmora_node_problem}")
+    message(FATAL_ERROR "${velmora_node_problem}"
+                        "Or embed a page built elsewhere with -DVELMORA_PAGE_DIST=<directory>.")
+  endif()
   # Every source of the page: the top-level files of web/ and everything
   # under its directories, except the installed packages and the tests,
   # which do not go into the build output.

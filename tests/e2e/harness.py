@@ -22,10 +22,15 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.environ.get("VELMORA_BINARY", os.path.join(HERE, "..", "..", "build", "host", "velmora-browser"))
 DRIVER = os.environ.get("VELMORA_WEBDRIVER", "/usr/bin/WebKitWebDriver")
-IDENTIFIER = "com.velmorazanthai.browser"
+# The identity the program was built with, as the build wrote it down.
+IDENTITY_FILE = os.environ.get("VELMORA_IDENTITY",
+                               os.path.join(os.path.dirname(BINARY), "generated", "identity.json"))
+with open(IDENTITY_FILE) as _identity_file:
+    _IDENTITY = json.load(_identity_file)
+IDENTIFIER = _IDENTITY["identifier"]
 ORIGIN = "velmora://app.localhost"
 START_URL = ORIGIN + "/"
-TITLE = "Velmora Zanth Browser"
+TITLE = _IDENTITY["product_name"]
 
 HTTP_TIMEOUT = 30  # seconds for one WebDriver request
 START_TIMEOUT = 45  # seconds for a session to start

@@ -4,7 +4,7 @@ import base64
 import os
 import unittest
 
-from harness import ORIGIN, START_URL, TITLE, ProgramTest
+from harness import IDENTIFIER, ORIGIN, START_URL, TITLE, ProgramTest
 
 DIST = os.environ.get("VELMORA_DIST", os.path.join(os.path.dirname(__file__), "..", "..", "dist"))
 
@@ -79,7 +79,7 @@ class PageTest(ProgramTest):
         second = self.start_session()
         self.assertTrue(second.wait_for_start_page())
         self.assertEqual(second.execute("return localStorage.getItem('velmora_e2e')"), "kept")
-        self.assertTrue(os.path.isdir(os.path.join(self.folders.data, "com.velmorazanthai.browser")))
+        self.assertTrue(os.path.isdir(os.path.join(self.folders.data, IDENTIFIER)))
 
 
 if __name__ == "__main__":

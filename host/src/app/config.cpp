@@ -5,23 +5,22 @@
 namespace velmora::app {
 
 Config make_config(std::span<const EmbeddedAsset> assets, WindowIcon window_icon) {
-  constexpr std::string_view product_name = "Velmora Zanth Browser";
   return Config{
       .identity =
           {
-              .product_name = product_name,
-              .version = "1.0.0",
-              .version_major = 1,
-              .version_minor = 0,
-              .version_patch = 0,
+              .product_name = application_name,
+              .version = application_version,
+              .version_major = application_version_major,
+              .version_minor = application_version_minor,
+              .version_patch = application_version_patch,
               .identifier = application_identifier,
-              .description = "Velmora Zanth Browser - Sovereign Web Browser",
-              .authors = "Velmora Zanth AI",
+              .description = application_description,
+              .authors = application_authors,
           },
       .windows = {WindowConfig{
           .label = main_window_label,
           .start_page = "index.html",
-          .title = product_name,
+          .title = application_name,
           .width = 1280.0,
           .height = 800.0,
           .options = {},
