@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
 
   Result<std::string> invoke_key = app::make_invoke_key();
   if (!invoke_key) {
-    std::cerr << "failed to generate invoke key: " << invoke_key.error() << '\n';
+    // The error already says that generating the key failed.
+    std::cerr << invoke_key.error() << '\n';
     return platform::gtk::start_up_failure_status;
   }
 
