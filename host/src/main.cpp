@@ -9,9 +9,13 @@
 #include "app/embedded_assets.hpp"
 #include "app/window_icon.hpp"
 #include "platform/gtk/run_application.hpp"
+#include "platform/quit_signals.hpp"
 
 int main(int argc, char** argv) {
   using namespace velmora;
+
+  // From here on a quit signal waits for the event loop's handler.
+  platform::block_quit_signals();
 
   // Only the first argument is read; the others are never examined.
   Result<std::string> kept = app::kept_argument(argc, argv);

@@ -23,6 +23,20 @@ class LaunchUrlTest(ProgramTest):
         self.assertTrue(invoke(session, "get_profiles")["ok"])
 
 
+def quit_signals_taken(pid):
+    """Whether the process blocks or catches SIGTERM, as the program's main
+    does from its first line on."""
+    bit = 1 << (signal.SIGTERM - 1)
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(("SigBlk:", "SigCgt:")) and int(line.split()[1], 16) & bit:
+                    return True
+    except OSError:
+        pass
+    return False
+
+
 class ExitTest(ProgramTest):
     def start_directly(self, args=(), **env_changes):
         env = self.program_env(**env_changes)
@@ -44,12 +58,31 @@ class ExitTest(ProgramTest):
         session.command("DELETE", "/window")
         self.assertEqual(session.program_status(), 0)
 
-    def test_sigint_and_sigterm_exit_with_status_0(self):
-        for signal_number in (signal.SIGTERM, signal.SIGINT):
+    def test_quit_signals_exit_with_status_0(self):
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=signal_number):
                 process = self.start_directly()
                 process.send_signal(signal_number)
                 self.assertEqual(process.wait(20), 0)
+
+    def test_a_quit_signal_during_start_up_exits_with_status_0(self):
+        # The program blocks the quit signals first thing in main; before
+        # that, the dynamic loader is still at work and nothing can catch
+        # them. The delays fall before, during and after the window's making.
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            for delay in (0, 0.1, 0.3, 0.8):
+                with self.subTest(signal=signal_number, delay=delay):
+                    process = subprocess.Popen(
+                        [os.environ.get("VELMORA_BINARY", "velmora-browser")],
+                        env=self.program_env(), stdout=subprocess.DEVNULL,
+                        stderr=subprocess.PIPE, start_new_session=True)
+                    self.addCleanup(kill_group, process)
+                    self.assertTrue(wait_until(
+                        lambda: process.poll() is not None or quit_signals_taken(process.pid), 20, 0.002))
+                    time.sleep(delay)
+                    process.send_signal(signal_number)
+                    _, stderr = process.communicate(timeout=20)
+                    self.assertEqual(process.returncode, 0, stderr)
 
     def test_no_display_exits_with_101(self):
         result = self.run_program(env=self.program_env(DISPLAY=None, WAYLAND_DISPLAY=None))

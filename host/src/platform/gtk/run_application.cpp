@@ -4,10 +4,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/channel.hpp"
 #include "app/dispatch.hpp"
@@ -17,6 +17,7 @@
 #include "platform/gtk/automation.hpp"
 #include "platform/gtk/host_window.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "platform/quit_signals.hpp"
 
 namespace velmora::platform::gtk {
 namespace {
@@ -33,18 +34,50 @@ void quit_loop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-// SIGINT and SIGTERM are this platform's quit messages: the loop ends and
-// the process exits with status 0.
-gboolean on_quit_signal(gpointer) {
+// The quit signals are this platform's quit messages: the loop ends and the
+// process exits with status 0 after the usual shutdown.
+gboolean on_quit_signal(gpointer requested) {
+  *static_cast<bool*>(requested) = true;
   quit_loop();
   return G_SOURCE_CONTINUE;
 }
+
+// GLib's handlers of the quit signals, for as long as this lives. They stay
+// in place through the shutdown, so that a second signal cannot kill the
+// process while it waits for the last local-storage commit.
+class QuitSignalWatch {
+ public:
+  QuitSignalWatch() {
+    for (int signal_number : quit_signals()) {
+      sources_.push_back(g_unix_signal_add(signal_number, on_quit_signal, &requested_));
+    }
+  }
+  ~QuitSignalWatch() {
+    for (guint source : sources_) g_source_remove(source);
+  }
+  QuitSignalWatch(const QuitSignalWatch&) = delete;
+  QuitSignalWatch& operator=(const QuitSignalWatch&) = delete;
+
+  // Set once a quit signal has been dispatched, which may happen while
+  // start-up runs the loop for a moment; the loop is then not entered at all.
+  bool requested() const { return requested_; }
+
+ private:
+  bool requested_ = false;
+  std::vector<guint> sources_;
+};
 
 }  // namespace
 
 int run_application(const app::Config& config, std::string invoke_key, std::string kept_argument) {
   const bool automation = automation_requested();
   close_inspector_unless_automation(automation);
+
+  // main blocked the quit signals; one that arrived since is pending and
+  // reaches GLib's handler as soon as they are unblocked. Both happen before
+  // WebKit starts a child process, which would inherit the blocked mask.
+  QuitSignalWatch quit_signal_watch;
+  unblock_quit_signals();
 
   const std::string identifier(config.identity.identifier);
   const std::string product_name(config.identity.product_name);
@@ -97,11 +130,7 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
     return start_up_failure_status;
   }
 
-  const guint sigint = g_unix_signal_add(SIGINT, on_quit_signal, nullptr);
-  const guint sigterm = g_unix_signal_add(SIGTERM, on_quit_signal, nullptr);
-  gtk_main();
-  g_source_remove(sigint);
-  g_source_remove(sigterm);
+  if (!quit_signal_watch.requested()) gtk_main();
   // WebKit's helper processes die with this one, and the network process
   // commits the page's local storage only every half second. The window goes
   // at once; the process lingers unseen long enough for the last commit, so

@@ -14,7 +14,7 @@ namespace velmora::platform::gtk {
 inline constexpr int start_up_failure_status = 101;
 
 // Runs the application to its end and returns the process's exit status: 0
-// when the window has closed or SIGINT/SIGTERM arrived, 101 when start-up
+// when the window has closed or a quit signal arrived, 101 when start-up
 // failed (after one report on the standard error stream).
 int run_application(const app::Config& config, std::string invoke_key, std::string kept_argument);
 
