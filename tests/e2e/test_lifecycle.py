@@ -110,6 +110,19 @@ class ExitTest(ProgramTest):
         self.assertEqual(result.returncode, 101)
         self.assertIn(b"error while running the application", result.stderr)
 
+    def test_an_unusable_cache_folder_leaves_the_program_running(self):
+        blocker = os.path.join(self.folders.root, "blocker")
+        with open(blocker, "w") as f:
+            f.write("a file where a folder should be")
+        session = self.start_session(extra_env={"XDG_CACHE_HOME": blocker})
+        self.assertTrue(session.wait_for_start_page())
+        self.assertTrue(invoke(session, "get_profiles")["ok"])
+        session.command("DELETE", "/window")
+        self.assertEqual(session.program_status(), 0)
+        lines = [line for line in session.program_stderr().splitlines() if "cache folder" in line]
+        self.assertEqual(len(lines), 1, session.program_stderr())
+        self.assertIn(blocker, lines[0])
+
     def test_the_webview_data_folder_is_made_under_the_identifier(self):
         process = self.start_directly()
         self.assertTrue(os.path.isdir(os.path.join(self.folders.data, IDENTIFIER)))

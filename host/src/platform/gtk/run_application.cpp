@@ -88,7 +88,7 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
     return report_run_failure("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
 
-  auto context = make_web_context(config, automation);
+  auto context = make_web_context(config, automation, std::cerr);
   if (!context) return report_run_failure(context.error());
   std::unique_ptr<WebKitWebContext, decltype(&g_object_unref)> context_owner(*context,
                                                                              g_object_unref);
