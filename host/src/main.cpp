@@ -11,11 +11,22 @@
 #include "platform/gtk/run_application.hpp"
 #include "platform/quit_signals.hpp"
 
+namespace {
+
+// The first step, before even the shared libraries' initialisers: from here
+// on a quit signal waits for the event loop's handler. Some initialisers
+// start threads (JavaScriptCore's heap scavenger among them), and a thread
+// inherits its creator's mask; one that did not block the quit signals would
+// take them and die of them, and the process with it. The loader calls each
+// entry of .preinit_array with these arguments.
+using PreinitStep = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] const PreinitStep block_quit_signals_first =
+    [](int, char**, char**) { velmora::platform::block_quit_signals(); };
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace velmora;
-
-  // From here on a quit signal waits for the event loop's handler.
-  platform::block_quit_signals();
 
   // Only the first argument is read; the others are never examined.
   Result<std::string> kept = app::kept_argument(argc, argv);

@@ -13,8 +13,9 @@ namespace velmora::platform {
 std::span<const int> quit_signals();
 
 // Blocks the quit signals in the calling thread, so that one that arrives
-// stays pending instead of killing the process. Call first thing in main,
-// before any other thread exists: threads inherit the mask.
+// stays pending instead of killing the process. Call before any other thread
+// exists, which means before the shared libraries' initialisers: threads
+// inherit the mask.
 void block_quit_signals();
 
 // Unblocks them again. Call once their handlers are installed and before any
