@@ -31,4 +31,14 @@ void unblock_quit_signals() {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+bool quit_signal_pending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) != 0) return false;
+  for (int signal_number : quit_signal_numbers) {
+    if (sigismember(&pending, signal_number) == 1) return true;
+  }
+  return false;
+}
+
 }  // namespace velmora::platform

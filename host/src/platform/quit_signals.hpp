@@ -22,4 +22,7 @@ void block_quit_signals();
 // child process is started, since a child inherits the blocked mask.
 void unblock_quit_signals();
 
+// Whether a quit signal is pending, which only happens while they are blocked.
+bool quit_signal_pending();
+
 }  // namespace velmora::platform
