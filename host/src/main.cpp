@@ -1,13 +1,16 @@
 // The host's entry: the start-up order and nothing else.
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/channel.hpp"
 #include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/embedded_assets.hpp"
+#include "app/profile_folder_claim.hpp"
 #include "app/window_icon.hpp"
+#include "platform/folders.hpp"
 #include "platform/gtk/run_application.hpp"
 #include "platform/quit_signals.hpp"
 
@@ -42,8 +45,15 @@ int main(int argc, char** argv) {
     return platform::gtk::start_up_failure_status;
   }
 
+  // One program per profile folder: a later start hands its argument to the
+  // running program and ends here, before it makes a window or a store.
+  app::FolderClaim claim = app::claim_profile_folder(platform::roaming_app_data_folder(),
+                                                     platform::runtime_folder(), *kept, std::cerr);
+  if (std::optional<int> status = app::exit_status_without_window(claim.role)) return *status;
+
   const app::Config config = app::make_config(
       app::EMBEDDED_ASSETS,
       app::WindowIcon{app::window_icon_size, app::window_icon_size, app::WINDOW_ICON_RGBA});
-  return platform::gtk::run_application(config, std::move(*invoke_key), std::move(*kept));
+  return platform::gtk::run_application(config, std::move(*invoke_key), std::move(*kept),
+                                        std::move(claim));
 }

@@ -8,7 +8,8 @@ import subprocess
 import time
 import unittest
 
-from harness import IDENTIFIER, TITLE, ProgramTest, free_port, invoke, kill_group, wait_until
+from harness import (IDENTIFIER, TITLE, ProgramTest, free_port, invoke, kill_group,
+                     quit_signals_taken, wait_until)
 
 HOSTILE_URL = ("velmora-browser://oauth/callback?code=a'b\"c\\'; window.__pwned = 1; '"
                "\\\n\r\u2028\u2029</script><script>window.__pwned = 2</script>\\")
@@ -21,20 +22,6 @@ class LaunchUrlTest(ProgramTest):
         self.assertEqual(session.title(), TITLE)
         self.assertIsNone(session.execute("return window.__pwned === undefined ? null : window.__pwned"))
         self.assertTrue(invoke(session, "get_profiles")["ok"])
-
-
-def quit_signals_taken(pid):
-    """Whether the process blocks or catches SIGTERM, as the program's main
-    does from its first line on."""
-    bit = 1 << (signal.SIGTERM - 1)
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith(("SigBlk:", "SigCgt:")) and int(line.split()[1], 16) & bit:
-                    return True
-    except OSError:
-        pass
-    return False
 
 
 class ExitTest(ProgramTest):
