@@ -1,14 +1,32 @@
 // The host's entry: the start-up order and nothing else.
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/channel.hpp"
 #include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/embedded_assets.hpp"
+#include "app/profile_folder_claim.hpp"
 #include "app/window_icon.hpp"
+#include "platform/folders.hpp"
 #include "platform/gtk/run_application.hpp"
+#include "platform/quit_signals.hpp"
+
+namespace {
+
+// The first step, before even the shared libraries' initialisers: from here
+// on a quit signal waits for the event loop's handler. Some initialisers
+// start threads (JavaScriptCore's heap scavenger among them), and a thread
+// inherits its creator's mask; one that did not block the quit signals would
+// take them and die of them, and the process with it. The loader calls each
+// entry of .preinit_array with these arguments.
+using PreinitStep = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] const PreinitStep block_quit_signals_first =
+    [](int, char**, char**) { velmora::platform::block_quit_signals(); };
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace velmora;
@@ -22,12 +40,20 @@ int main(int argc, char** argv) {
 
   Result<std::string> invoke_key = app::make_invoke_key();
   if (!invoke_key) {
-    std::cerr << "failed to generate invoke key: " << invoke_key.error() << '\n';
+    // The error already says that generating the key failed.
+    std::cerr << invoke_key.error() << '\n';
     return platform::gtk::start_up_failure_status;
   }
+
+  // One program per profile folder: a later start hands its argument to the
+  // running program and ends here, before it makes a window or a store.
+  app::FolderClaim claim = app::claim_profile_folder(platform::roaming_app_data_folder(),
+                                                     platform::runtime_folder(), *kept, std::cerr);
+  if (std::optional<int> status = app::exit_status_without_window(claim.role)) return *status;
 
   const app::Config config = app::make_config(
       app::EMBEDDED_ASSETS,
       app::WindowIcon{app::window_icon_size, app::window_icon_size, app::WINDOW_ICON_RGBA});
-  return platform::gtk::run_application(config, std::move(*invoke_key), std::move(*kept));
+  return platform::gtk::run_application(config, std::move(*invoke_key), std::move(*kept),
+                                        std::move(claim));
 }

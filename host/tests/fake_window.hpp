@@ -19,10 +19,12 @@ class FakeWindow : public app::Window {
   bool main_thread = true;
   std::vector<std::string> scripts;
   std::vector<std::function<void()>> posted;
+  int brought_to_front = 0;
 
   std::string label() const override { return label_text; }
   std::string document_url() const override { return url; }
   void execute_script(const std::string& script) override { scripts.push_back(script); }
+  void bring_to_front() override { ++brought_to_front; }
   bool on_main_thread() const override { return main_thread; }
   void post_to_main_thread(std::function<void()> work) override {
     posted.push_back(std::move(work));

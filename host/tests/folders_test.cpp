@@ -61,5 +61,19 @@ TEST(Folders, FollowTheXdgRules) {
   }
 }
 
+TEST(Folders, RuntimeFolderIsTheVariableOrNothing) {
+  struct Case {
+    Environment environment;
+    std::optional<std::filesystem::path> expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"HOME", "/h"}}, "/run/user/1000"},
+      {{{"XDG_RUNTIME_DIR", "run"}, {"HOME", "/h"}}, std::nullopt},
+      {{{"XDG_RUNTIME_DIR", ""}}, std::nullopt},
+      {{{"HOME", "/h"}}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runtime_folder(lookup_in(c.environment)), c.expected);
+}
+
 }  // namespace
 }  // namespace velmora::platform

@@ -106,7 +106,8 @@ TEST(LaunchUrlScript, EveryUrlReachesThePageUnchangedAndNothingRunsAsScript) {
       "velmora-browser://line\nfeed",
       "velmora-browser://carriage\rreturn",
       "velmora-browser://sep\xe2\x80\xa8line\xe2\x80\xa9para",
-      "velmora-browser://tab\tbell\x07" "del\x7f",
+      "velmora-browser://tab\tbell\x07"
+      "del\x7f",
       "velmora-browser://</script><script>alert(1)</script>",
       "velmora-browser://caf\xc3\xa9/\xf0\x9f\x98\x80",
   };
@@ -192,6 +193,40 @@ TEST_F(SetupAppTest, WithoutWindowMainTheStoreIsStillRegistered) {
   ASSERT_TRUE(setup_app(app_, "velmora-browser://x", roaming_).ok());
   EXPECT_NE(app_.state.try_get<profiles::ProfileManager>(), nullptr);
   EXPECT_TRUE(app_.window.scripts.empty());
+}
+
+TEST(HandedOverArgument, RaisesTheWindowAndHandsALaunchUrlOverAsStartUpDoes) {
+  struct Case {
+    std::string argument;
+    bool launch_url;
+  };
+  const Case cases[] = {
+      {"velmora-browser://oauth/callback?code=a'b\\c", true},
+      {"", false},
+      {"https://example.com", false},
+      {"VELMORA-BROWSER://x", false},
+  };
+  for (const Case& c : cases) {
+    FakeApplication app;
+    EXPECT_TRUE(take_handed_over_argument(app, c.argument)) << c.argument;
+    EXPECT_EQ(app.window.brought_to_front, 1) << c.argument;
+    if (c.launch_url) {
+      ASSERT_EQ(app.window.scripts.size(), 1u) << c.argument;
+      EXPECT_EQ(literals_of(app.window.scripts[0]), std::make_pair(c.argument, c.argument));
+    } else {
+      EXPECT_TRUE(app.window.scripts.empty()) << c.argument;
+    }
+    // The store is the start-up hook's affair, never a hand-over's.
+    EXPECT_EQ(app.state.try_get<profiles::ProfileManager>(), nullptr);
+  }
+}
+
+TEST(HandedOverArgument, IsRefusedOnceTheWindowIsGone) {
+  FakeApplication app;
+  app.has_main = false;
+  EXPECT_FALSE(take_handed_over_argument(app, "velmora-browser://x"));
+  EXPECT_EQ(app.window.brought_to_front, 0);
+  EXPECT_TRUE(app.window.scripts.empty());
 }
 
 TEST_F(SetupAppTest, UnresolvedRoamingFolderFailsWithTheFixedText) {

@@ -70,6 +70,20 @@ def kill_group(process, timeout=10):
         process.wait(timeout)
 
 
+def quit_signals_taken(pid):
+    """Whether the process blocks or catches SIGTERM, as the program's main
+    does from its first line on."""
+    bit = 1 << (signal.SIGTERM - 1)
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(("SigBlk:", "SigCgt:")) and int(line.split()[1], 16) & bit:
+                    return True
+    except OSError:
+        pass
+    return False
+
+
 class Xvfb:
     def __init__(self):
         read_end, write_end = os.pipe()

@@ -8,7 +8,8 @@ import subprocess
 import time
 import unittest
 
-from harness import IDENTIFIER, TITLE, ProgramTest, free_port, invoke, kill_group, wait_until
+from harness import (IDENTIFIER, TITLE, ProgramTest, free_port, invoke, kill_group,
+                     quit_signals_taken, wait_until)
 
 HOSTILE_URL = ("velmora-browser://oauth/callback?code=a'b\"c\\'; window.__pwned = 1; '"
                "\\\n\r\u2028\u2029</script><script>window.__pwned = 2</script>\\")
@@ -44,12 +45,31 @@ class ExitTest(ProgramTest):
         session.command("DELETE", "/window")
         self.assertEqual(session.program_status(), 0)
 
-    def test_sigint_and_sigterm_exit_with_status_0(self):
-        for signal_number in (signal.SIGTERM, signal.SIGINT):
+    def test_quit_signals_exit_with_status_0(self):
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=signal_number):
                 process = self.start_directly()
                 process.send_signal(signal_number)
                 self.assertEqual(process.wait(20), 0)
+
+    def test_a_quit_signal_during_start_up_exits_with_status_0(self):
+        # The program blocks the quit signals first thing in main; before
+        # that, the dynamic loader is still at work and nothing can catch
+        # them. The delays fall before, during and after the window's making.
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            for delay in (0, 0.1, 0.3, 0.8):
+                with self.subTest(signal=signal_number, delay=delay):
+                    process = subprocess.Popen(
+                        [os.environ.get("VELMORA_BINARY", "velmora-browser")],
+                        env=self.program_env(), stdout=subprocess.DEVNULL,
+                        stderr=subprocess.PIPE, start_new_session=True)
+                    self.addCleanup(kill_group, process)
+                    self.assertTrue(wait_until(
+                        lambda: process.poll() is not None or quit_signals_taken(process.pid), 20, 0.002))
+                    time.sleep(delay)
+                    process.send_signal(signal_number)
+                    _, stderr = process.communicate(timeout=20)
+                    self.assertEqual(process.returncode, 0, stderr)
 
     def test_no_display_exits_with_101(self):
         result = self.run_program(env=self.program_env(DISPLAY=None, WAYLAND_DISPLAY=None))
@@ -76,6 +96,19 @@ class ExitTest(ProgramTest):
             XDG_DATA_HOME=os.path.join(self.folders.root, "blocker")))
         self.assertEqual(result.returncode, 101)
         self.assertIn(b"error while running the application", result.stderr)
+
+    def test_an_unusable_cache_folder_leaves_the_program_running(self):
+        blocker = os.path.join(self.folders.root, "blocker")
+        with open(blocker, "w") as f:
+            f.write("a file where a folder should be")
+        session = self.start_session(extra_env={"XDG_CACHE_HOME": blocker})
+        self.assertTrue(session.wait_for_start_page())
+        self.assertTrue(invoke(session, "get_profiles")["ok"])
+        session.command("DELETE", "/window")
+        self.assertEqual(session.program_status(), 0)
+        lines = [line for line in session.program_stderr().splitlines() if "cache folder" in line]
+        self.assertEqual(len(lines), 1, session.program_stderr())
+        self.assertIn(blocker, lines[0])
 
     def test_the_webview_data_folder_is_made_under_the_identifier(self):
         process = self.start_directly()

@@ -65,6 +65,18 @@ std::string launch_url_script(std::string_view url) {
          "' }))";
 }
 
+void hand_launch_url_to(Window& window, std::string_view argument) {
+  if (is_launch_url(argument)) evaluate_script(window, launch_url_script(argument));
+}
+
+bool take_handed_over_argument(AppHandle& app, std::string_view argument) {
+  Window* window = app.find_window(main_window_label);
+  if (window == nullptr) return false;
+  window->bring_to_front();
+  hand_launch_url_to(*window, argument);
+  return true;
+}
+
 Result<void> setup_app(AppHandle& app, std::string kept_argument,
                        const std::optional<std::filesystem::path>& roaming_folder) {
   if (!roaming_folder) return Error{std::string(app_data_unresolved_text)};
@@ -73,10 +85,8 @@ Result<void> setup_app(AppHandle& app, std::string kept_argument,
   (void)app.shared_state().manage(
       std::make_unique<profiles::ProfileManager>(*roaming_folder / application_identifier));
 
-  if (!is_launch_url(kept_argument)) return {};
-  Window* window = app.find_window(main_window_label);
-  if (window == nullptr) return {};
-  evaluate_script(*window, launch_url_script(kept_argument));
+  if (Window* window = app.find_window(main_window_label))
+    hand_launch_url_to(*window, kept_argument);
   return {};
 }
 

@@ -40,6 +40,16 @@ std::string escape_script_string(std::string_view text);
 // window.__DEEP_LINK__ and dispatches an "oauth-callback" event carrying it.
 std::string launch_url_script(std::string_view url);
 
+// Evaluates the launch-URL script once in `window` when `argument` is a
+// launch URL; any other argument is ignored.
+void hand_launch_url_to(Window& window, std::string_view argument);
+
+// Takes the argument that a later start handed over: brings window "main" to
+// the front and hands a launch URL to its page as start-up does. False, and
+// nothing done, when the window is gone, as it is once the program is on its
+// way out.
+bool take_handed_over_argument(AppHandle& app, std::string_view argument);
+
 // Builds the profile store in `roaming_folder` (the user's roaming
 // application-data folder, empty when it cannot be resolved), registers it,
 // and evaluates the launch-URL script once in window "main" when

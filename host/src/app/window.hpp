@@ -18,6 +18,9 @@ class Window {
   // Asks the webview to run `script` in its top-level document without
   // waiting for it. Main thread only; nothing happens when the webview is gone.
   virtual void execute_script(const std::string& script) = 0;
+  // Shows the window and raises it above the others, as far as the desktop
+  // lets a program do that.
+  virtual void bring_to_front() = 0;
   virtual bool on_main_thread() const = 0;
   // Queues `work` for the main thread's event loop; it is dropped when the
   // window no longer exists by the time the loop reaches it.

@@ -41,6 +41,10 @@ std::optional<std::filesystem::path> cache_folder(const EnvironmentLookup& looku
   return resolve(lookup, "XDG_CACHE_HOME", ".cache");
 }
 
+std::optional<std::filesystem::path> runtime_folder(const EnvironmentLookup& lookup) {
+  return absolute_variable(lookup, "XDG_RUNTIME_DIR");
+}
+
 std::optional<std::filesystem::path> roaming_app_data_folder() {
   return roaming_app_data_folder(process_environment);
 }
@@ -50,5 +54,9 @@ std::optional<std::filesystem::path> local_app_data_folder() {
 }
 
 std::optional<std::filesystem::path> cache_folder() { return cache_folder(process_environment); }
+
+std::optional<std::filesystem::path> runtime_folder() {
+  return runtime_folder(process_environment);
+}
 
 }  // namespace velmora::platform

@@ -21,10 +21,13 @@ std::optional<std::filesystem::path> roaming_app_data_folder(const EnvironmentLo
 std::optional<std::filesystem::path> local_app_data_folder(const EnvironmentLookup& lookup);
 // $XDG_CACHE_HOME, else $HOME/.cache, by the same rules.
 std::optional<std::filesystem::path> cache_folder(const EnvironmentLookup& lookup);
+// $XDG_RUNTIME_DIR when it is set and absolute; it has no fallback.
+std::optional<std::filesystem::path> runtime_folder(const EnvironmentLookup& lookup);
 
-// The same three over the process environment.
+// The same four over the process environment.
 std::optional<std::filesystem::path> roaming_app_data_folder();
 std::optional<std::filesystem::path> local_app_data_folder();
 std::optional<std::filesystem::path> cache_folder();
+std::optional<std::filesystem::path> runtime_folder();
 
 }  // namespace velmora::platform

@@ -1,6 +1,7 @@
 #include "platform/gtk/automation.hpp"
 
 #include <string>
+#include <utility>
 
 namespace velmora::platform::gtk {
 namespace {
@@ -8,6 +9,7 @@ namespace {
 struct AutomationTarget {
   const app::Config* config;
   HostWindow* window;
+  std::function<void()> on_closing;
 };
 
 WebKitWebView* create_web_view(WebKitAutomationSession*, gpointer data) {
@@ -15,8 +17,8 @@ WebKitWebView* create_web_view(WebKitAutomationSession*, gpointer data) {
   return static_cast<AutomationTarget*>(data)->window->web_view();
 }
 
-void will_close(WebKitAutomationSession*, gpointer) {
-  if (gtk_main_level() > 0) gtk_main_quit();
+void will_close(WebKitAutomationSession*, gpointer data) {
+  static_cast<AutomationTarget*>(data)->on_closing();
 }
 
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -31,14 +33,14 @@ void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpo
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(create_web_view), data);
-  g_signal_connect(session, "will-close", G_CALLBACK(will_close), nullptr);
+  g_signal_connect(session, "will-close", G_CALLBACK(will_close), data);
 }
 
 }  // namespace
 
 void serve_automation_sessions(WebKitWebContext* context, const app::Config& config,
-                               HostWindow& window) {
-  auto* target = new AutomationTarget{&config, &window};
+                               HostWindow& window, std::function<void()> on_closing) {
+  auto* target = new AutomationTarget{&config, &window, std::move(on_closing)};
   g_signal_connect_data(
       context, "automation-started", G_CALLBACK(automation_started), target,
       [](gpointer data, GClosure*) { delete static_cast<AutomationTarget*>(data); },

@@ -5,15 +5,17 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 #include "app/config.hpp"
 #include "platform/gtk/host_window.hpp"
 
 namespace velmora::platform::gtk {
 
 // Answers every automation session of `context` with `window`'s view and
-// quits the event loop when a session is about to close. `config` and
-// `window` must outlive the context.
+// calls `on_closing` when a session is about to close, which ends the
+// program. `config` and `window` must outlive the context.
 void serve_automation_sessions(WebKitWebContext* context, const app::Config& config,
-                               HostWindow& window);
+                               HostWindow& window, std::function<void()> on_closing);
 
 }  // namespace velmora::platform::gtk

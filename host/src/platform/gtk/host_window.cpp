@@ -147,6 +147,10 @@ void HostWindow::execute_script(const std::string& script) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void HostWindow::bring_to_front() {
+  if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
+}
+
 bool HostWindow::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
 void HostWindow::post_to_main_thread(std::function<void()> work) {

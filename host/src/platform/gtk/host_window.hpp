@@ -37,6 +37,7 @@ class HostWindow final : public app::Window {
   std::string label() const override;
   std::string document_url() const override;
   void execute_script(const std::string& script) override;
+  void bring_to_front() override;
   bool on_main_thread() const override;
   void post_to_main_thread(std::function<void()> work) override;
 

@@ -4,19 +4,23 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/channel.hpp"
 #include "app/dispatch.hpp"
+#include "app/exit_status.hpp"
 #include "app/setup_app.hpp"
 #include "platform/automation_mode.hpp"
 #include "platform/folders.hpp"
 #include "platform/gtk/automation.hpp"
+#include "platform/gtk/handover_server.hpp"
 #include "platform/gtk/host_window.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "platform/quit_signals.hpp"
 
 namespace velmora::platform::gtk {
 namespace {
@@ -29,22 +33,64 @@ int report_run_failure(std::string_view error) {
   return start_up_failure_status;
 }
 
-void quit_loop() {
-  if (gtk_main_level() > 0) gtk_main_quit();
-}
+// Whether the program has been asked to leave: by a quit signal, by the
+// closing of its window or by the end of its automation session. From then
+// on the loop is not entered again and no later start's argument is taken.
+class Leaving {
+ public:
+  void request() {
+    requested_ = true;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+  bool requested() const { return requested_; }
 
-// SIGINT and SIGTERM are this platform's quit messages: the loop ends and
-// the process exits with status 0.
-gboolean on_quit_signal(gpointer) {
-  quit_loop();
+ private:
+  bool requested_ = false;
+};
+
+// The quit signals are this platform's quit messages: the loop ends and the
+// process exits with status 0 after the usual shutdown.
+gboolean on_quit_signal(gpointer leaving) {
+  static_cast<Leaving*>(leaving)->request();
   return G_SOURCE_CONTINUE;
 }
 
+// GLib's handlers of the quit signals, for as long as this lives. They stay
+// in place through the shutdown, so that a second signal cannot kill the
+// process while it waits for the last local-storage commit. A signal may be
+// dispatched while start-up runs the loop for a moment; the loop is then
+// not entered at all.
+class QuitSignalWatch {
+ public:
+  explicit QuitSignalWatch(Leaving& leaving) {
+    for (int signal_number : quit_signals()) {
+      sources_.push_back(g_unix_signal_add(signal_number, on_quit_signal, &leaving));
+    }
+  }
+  ~QuitSignalWatch() {
+    for (guint source : sources_) g_source_remove(source);
+  }
+  QuitSignalWatch(const QuitSignalWatch&) = delete;
+  QuitSignalWatch& operator=(const QuitSignalWatch&) = delete;
+
+ private:
+  std::vector<guint> sources_;
+};
+
 }  // namespace
 
-int run_application(const app::Config& config, std::string invoke_key, std::string kept_argument) {
+int run_application(const app::Config& config, std::string invoke_key, std::string kept_argument,
+                    app::FolderClaim claim) {
   const bool automation = automation_requested();
   close_inspector_unless_automation(automation);
+
+  // The quit signals have been blocked since the process started; one that
+  // arrived meanwhile is pending and reaches GLib's handler as soon as they
+  // are unblocked. Both happen before WebKit starts a child process, which
+  // would inherit the blocked mask.
+  Leaving leaving;
+  QuitSignalWatch quit_signal_watch(leaving);
+  unblock_quit_signals();
 
   const std::string identifier(config.identity.identifier);
   const std::string product_name(config.identity.product_name);
@@ -55,7 +101,7 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
     return report_run_failure("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
 
-  auto context = make_web_context(config, automation);
+  auto context = make_web_context(config, automation, std::cerr);
   if (!context) return report_run_failure(context.error());
   std::unique_ptr<WebKitWebContext, decltype(&g_object_unref)> context_owner(*context,
                                                                              g_object_unref);
@@ -72,9 +118,12 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
   };
 
   const app::WindowConfig& window_config = config.windows.front();
-  auto window = HostWindow::create(*context, config, window_config, channel, automation, quit_loop);
+  auto window = HostWindow::create(*context, config, window_config, channel, automation,
+                                   [&leaving] { leaving.request(); });
   if (!window) return report_run_failure(window.error());
-  if (automation) serve_automation_sessions(*context, config, **window);
+  if (automation) {
+    serve_automation_sessions(*context, config, **window, [&leaving] { leaving.request(); });
+  }
   (*window)->load(std::string(config.start_url));
 
   class StartingApplication final : public app::AppHandle {
@@ -97,11 +146,23 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
     return start_up_failure_status;
   }
 
-  const guint sigint = g_unix_signal_add(SIGINT, on_quit_signal, nullptr);
-  const guint sigterm = g_unix_signal_add(SIGTERM, on_quit_signal, nullptr);
-  gtk_main();
-  g_source_remove(sigint);
-  g_source_remove(sigterm);
+  // Later starts on the same profile folder hand their argument to this
+  // window from now on.
+  std::optional<HandoverServer> handovers;
+  if (claim.listener) {
+    handovers.emplace(*claim.listener, [&](const std::string& argument) {
+      return !leaving.requested() && app::take_handed_over_argument(application, argument);
+    });
+  }
+
+  if (!leaving.requested()) gtk_main();
+
+  // The folder is given up before the wait below: a start from now on runs
+  // as a first start instead of handing its argument to a program that is
+  // on its way out.
+  handovers.reset();
+  claim.listener.reset();
+  claim.lock.reset();
   // WebKit's helper processes die with this one, and the network process
   // commits the page's local storage only every half second. The window goes
   // at once; the process lingers unseen long enough for the last commit, so
@@ -113,7 +174,7 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
     }
     g_usleep(10'000);
   }
-  return 0;
+  return app::normal_exit_status;
 }
 
 }  // namespace velmora::platform::gtk

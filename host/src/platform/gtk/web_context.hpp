@@ -5,6 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <iosfwd>
+
 #include "app/config.hpp"
 #include "base/result.hpp"
 
@@ -13,8 +15,10 @@ namespace velmora::platform::gtk {
 // A new context (owned by the caller) whose website data lives under the
 // local application-data folder joined with the identifier, and whose cache
 // lives under the cache folder likewise. Each folder is created and checked
-// first; one that cannot be made fails. With no local folder resolvable,
-// WebKit's default data folder applies.
-Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation);
+// first. A data folder that cannot be made fails; a cache folder that cannot
+// be made gives one line on `diagnostics` and a context without a disk cache.
+// With no local folder resolvable, WebKit's default data folder applies.
+Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation,
+                                           std::ostream& diagnostics);
 
 }  // namespace velmora::platform::gtk
