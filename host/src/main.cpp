@@ -3,10 +3,10 @@
 #include <iostream>
 #include <string>
 
-#include "app/channel.hpp"
 #include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/embedded_assets.hpp"
+#include "app/invoke_key.hpp"
 #include "app/window_icon.hpp"
 #include "platform/gtk/run_application.hpp"
 

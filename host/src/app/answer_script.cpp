@@ -1,6 +1,6 @@
 #include "app/answer_script.hpp"
 
-#include "app/channel.hpp"
+#include "app/evaluate_script.hpp"
 #include "json/compact_writer.hpp"
 
 namespace velmora::app {

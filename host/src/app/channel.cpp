@@ -6,6 +6,7 @@
 
 #include "app/answer_script.hpp"
 #include "app/command_message.hpp"
+#include "app/evaluate_script.hpp"
 #include "app/url_origin.hpp"
 
 namespace velmora::app {

@@ -1,7 +1,7 @@
-#include <nlohmann/json.hpp>
-#include <string>
+#include "app/document_scripts.hpp"
 
-#include "app/channel.hpp"
+#include <nlohmann/json.hpp>
+
 #include "app/document_script_sources.hpp"
 
 namespace velmora::app {
