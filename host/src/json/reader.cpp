@@ -83,12 +83,9 @@ std::string shortest_double(double value) {
 
 }  // namespace
 
-ParseError::ParseError(std::string what, std::size_t line, std::size_t column)
+ParseError::ParseError(const std::string& what, std::size_t line, std::size_t column)
     : std::runtime_error(what + " at line " + std::to_string(line) + " column " +
-                         std::to_string(column)),
-      fault_(std::move(what)),
-      line_(line),
-      column_(column) {}
+                         std::to_string(column)) {}
 
 void Reader::skip_ws() {
   while (pos_ < text_.size() && is_ws(text_[pos_])) ++pos_;
@@ -109,7 +106,7 @@ void Reader::fail(std::string what) const {
       line_start = i + 1;
     }
   }
-  throw ParseError(std::move(what), line, end - line_start);
+  throw ParseError(what, line, end - line_start);
 }
 
 void Reader::fail_at_next(std::string what) {
@@ -122,15 +119,6 @@ void Reader::expect(char c, std::string_view eof_context) {
   if (pos_ >= text_.size()) fail(std::string(eof_context));
   if (text_[pos_] != c) fail_at_next(std::string("expected `") + c + "`");
   ++pos_;
-}
-
-bool Reader::consume(char c) {
-  skip_ws();
-  if (pos_ < text_.size() && text_[pos_] == c) {
-    ++pos_;
-    return true;
-  }
-  return false;
 }
 
 std::string Reader::read_string() {

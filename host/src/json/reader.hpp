@@ -21,16 +21,7 @@ namespace velmora::json {
 
 class ParseError : public std::runtime_error {
  public:
-  ParseError(std::string what, std::size_t line, std::size_t column);
-  // The fault alone, without its position.
-  const std::string& fault() const { return fault_; }
-  std::size_t line() const { return line_; }
-  std::size_t column() const { return column_; }
-
- private:
-  std::string fault_;
-  std::size_t line_;
-  std::size_t column_;
+  ParseError(const std::string& what, std::size_t line, std::size_t column);
 };
 
 class Reader {
@@ -53,11 +44,6 @@ class Reader {
   // Skips whitespace (space, tab, line feed, carriage return) and returns the
   // next byte without consuming it, or '\0' at the end of the text.
   char peek();
-  // Skips whitespace, then consumes `c` or throws "expected `c`" (or the
-  // EOF message `eof_context` when the text ends).
-  void expect(char c, std::string_view eof_context = "EOF while parsing a value");
-  // Skips whitespace and consumes `c` if it is next.
-  bool consume(char c);
 
   // Values. Each skips leading whitespace.
   std::string read_string();  // a JSON string; lone surrogate escapes fail
@@ -91,9 +77,6 @@ class Reader {
   // A ParseError that points at the next byte (the one not yet consumed).
   [[noreturn]] void fail_at_next(std::string what);
 
-  std::size_t offset() const { return pos_; }
-  bool at_end() const { return pos_ >= text_.size(); }
-
   // Describes the value that starts at the next byte, for "invalid type"
   // messages: string "x", integer `7`, boolean `true`, null, sequence, map,
   // floating point `1.5`; empty when no value starts there. Consumes nothing.
@@ -101,6 +84,9 @@ class Reader {
 
  private:
   void skip_ws();
+  // Skips whitespace, then consumes `c` or throws "expected `c`" (or the
+  // EOF message `eof_context` when the text ends).
+  void expect(char c, std::string_view eof_context = "EOF while parsing a value");
   // The rest of a string after its opening quote. Dropped values may hold
   // lone surrogate escapes; `build` false only checks the syntax.
   std::string read_string_body(bool allow_lone_surrogates, bool build);

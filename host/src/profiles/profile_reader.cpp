@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "json/reader.hpp"
 #include "profiles/profile_json.hpp"
 
 namespace velmora::profiles {
@@ -98,14 +99,6 @@ Profile read_record(json::Reader& reader) {
 }
 
 }  // namespace
-
-Result<Profile> read_profile(json::Reader& reader) {
-  try {
-    return read_record(reader);
-  } catch (const json::ParseError& error) {
-    return Error{error.what()};
-  }
-}
 
 Result<std::vector<Profile>> parse_profile_list(std::string_view text) {
   try {
