@@ -1,6 +1,5 @@
 #include "app/channel.hpp"
 
-#include <nlohmann/json.hpp>
 #include <ostream>
 #include <utility>
 
@@ -8,16 +7,10 @@
 #include "app/command_message.hpp"
 #include "app/evaluate_script.hpp"
 #include "app/url_origin.hpp"
+#include "json/quoted.hpp"
 
 namespace velmora::app {
 namespace {
-
-// JSON text of `text`; bytes that are not UTF-8 become U+FFFD instead of
-// failing, since the texts written here may quote what the page sent.
-std::string json_string(std::string_view text) {
-  return nlohmann::ordered_json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 // The name of a plugin command: every "plugin:" removed, then the text
 // before the first "|".
@@ -43,7 +36,8 @@ void refuse(Window& window, const CommandMessage& message, std::string text) {
 void handle_command_message(const Channel& channel, Window& window, std::string_view text) {
   Result<CommandMessage> parsed = parse_command_message(text);
   if (!parsed) {
-    evaluate_script(window, "console.error(" + json_string("JSON error: " + parsed.error()) + ")");
+    evaluate_script(window,
+                    "console.error(" + json::quoted_lossy("JSON error: " + parsed.error()) + ")");
     return;
   }
   CommandMessage& message = parsed.value();
@@ -61,7 +55,7 @@ void handle_command_message(const Channel& channel, Window& window, std::string_
     if (channel.diagnostics) {
       *channel.diagnostics << "dropped a command message whose __HOST_INVOKE_KEY__ field is not "
                               "this run's key; received "
-                           << json_string(*message.invoke_key) << "\n";
+                           << json::quoted_lossy(*message.invoke_key) << "\n";
     }
     return;
   }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "json/quoted.hpp"
+
 namespace velmora::app {
 namespace {
 
@@ -44,8 +46,7 @@ std::string describe_json_value(const nlohmann::ordered_json& value) {
     case Type::number_float:
       return "floating point `" + shortest_double(value.get<double>()) + "`";
     case Type::string:
-      return "string " +
-             value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      return "string " + json::quoted_lossy(value.get_ref<const std::string&>());
     case Type::array:
       return "sequence";
     case Type::object:

@@ -8,6 +8,7 @@
 
 #include "base/utf8.hpp"
 #include "json/object_builder.hpp"
+#include "json/quoted.hpp"
 
 namespace velmora::json {
 
@@ -340,8 +341,7 @@ std::string Reader::describe_next() {
     case '"': {
       ++pos_;
       const std::string value = read_string_body(false, true);
-      description = "string " + nlohmann::json(value).dump(
-                                    -1, ' ', false, nlohmann::json::error_handler_t::replace);
+      description = "string " + quoted_lossy(value);
       break;
     }
     case '[':
