@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "json/object_builder.hpp"
-#include "json/quoted.hpp"
+#include "json/value_description.hpp"
 
 namespace velmora::json {
 
@@ -75,11 +76,17 @@ long long decimal_exponent(std::string_view number) {
   return magnitude + exponent;
 }
 
-// The shortest decimal text that reads back as `value`.
-std::string shortest_double(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+// A number as a JSON value of the same kind.
+nlohmann::ordered_json number_value(const Reader::Number& number) {
+  switch (number.kind) {
+    case Reader::Number::Kind::unsigned_integer:
+      return number.unsigned_value;
+    case Reader::Number::Kind::signed_integer:
+      return number.signed_value;
+    case Reader::Number::Kind::floating:
+      break;
+  }
+  return number.float_value;
 }
 
 }  // namespace
@@ -336,47 +343,28 @@ std::string Reader::describe_next() {
   skip_ws();
   if (pos_ >= text_.size()) return {};
   const std::size_t start = pos_;
-  std::string description;
-  switch (text_[pos_]) {
-    case '"': {
-      ++pos_;
-      const std::string value = read_string_body(false, true);
-      description = "string " + quoted_lossy(value);
-      break;
-    }
-    case '[':
-      description = "sequence";
-      break;
-    case '{':
-      description = "map";
-      break;
-    case 'n':
-      if (text_.substr(pos_, 4) == "null") description = "null";
-      break;
-    case 't':
-      if (text_.substr(pos_, 4) == "true") description = "boolean `true`";
-      break;
-    case 'f':
-      if (text_.substr(pos_, 5) == "false") description = "boolean `false`";
-      break;
-    default:
-      if (is_digit(text_[pos_]) || text_[pos_] == '-') {
-        const Number number = scan_number();
-        switch (number.kind) {
-          case Number::Kind::unsigned_integer:
-            description = "integer `" + std::to_string(number.unsigned_value) + "`";
-            break;
-          case Number::Kind::signed_integer:
-            description = "integer `" + std::to_string(number.signed_value) + "`";
-            break;
-          case Number::Kind::floating:
-            description = "floating point `" + shortest_double(number.float_value) + "`";
-            break;
-        }
-      }
+  const char c = text_[pos_];
+  // Containers are named by their bracket alone; other values are read so
+  // that the description can quote them.
+  std::optional<nlohmann::ordered_json> next;
+  if (c == '"') {
+    ++pos_;
+    next.emplace(read_string_body(false, true));
+  } else if (c == '[') {
+    next.emplace(nlohmann::ordered_json::array());
+  } else if (c == '{') {
+    next.emplace(nlohmann::ordered_json::object());
+  } else if (text_.substr(pos_, 4) == "null") {
+    next.emplace(nullptr);
+  } else if (text_.substr(pos_, 4) == "true") {
+    next.emplace(true);
+  } else if (text_.substr(pos_, 5) == "false") {
+    next.emplace(false);
+  } else if (c == '-' || is_digit(c)) {
+    next.emplace(number_value(scan_number()));
   }
   pos_ = start;
-  return description;
+  return next ? describe_value(*next) : std::string();
 }
 
 void Reader::fail_value_type(std::string_view expected) {
@@ -456,17 +444,7 @@ nlohmann::ordered_json Reader::read_value(int depth) {
       read_null();
       return nullptr;
     default:
-      if (c == '-' || is_digit(c)) {
-        const Number number = scan_number();
-        switch (number.kind) {
-          case Number::Kind::unsigned_integer:
-            return number.unsigned_value;
-          case Number::Kind::signed_integer:
-            return number.signed_value;
-          case Number::Kind::floating:
-            return number.float_value;
-        }
-      }
+      if (c == '-' || is_digit(c)) return number_value(scan_number());
       fail_at_next("expected value");
   }
 }
