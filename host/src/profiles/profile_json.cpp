@@ -1,5 +1,6 @@
 #include "profiles/profile_json.hpp"
 
+#include <iterator>
 #include <utility>
 
 namespace velmora::profiles {
@@ -8,24 +9,22 @@ namespace {
 
 // The object form, taking the record's texts over.
 nlohmann::ordered_json profile_object(Profile&& profile) {
-  nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  auto& members = object.get_ref<nlohmann::ordered_json::object_t&>();
-  members.reserve(9);
-  // Appending to the member vector skips the key lookup of operator[]: the
-  // nine keys are distinct by construction.
-  auto add = [&members](const char* key, nlohmann::ordered_json value) {
-    members.Container::emplace_back(key, std::move(value));
+  using Member = std::pair<std::string, nlohmann::ordered_json>;
+  Member members[] = {
+      {"id", std::move(profile.id)},
+      {"name", std::move(profile.name)},
+      {"email", std::move(profile.email)},
+      {"avatar", std::move(profile.avatar)},
+      {"created_at", std::move(profile.created_at)},
+      {"is_active", profile.is_active},
+      {"is_guest", profile.is_guest},
+      {"data_path", std::move(profile.data_path)},
+      {"sync_enabled", profile.sync_enabled},
   };
-  add("id", std::move(profile.id));
-  add("name", std::move(profile.name));
-  add("email", std::move(profile.email));
-  add("avatar", std::move(profile.avatar));
-  add("created_at", std::move(profile.created_at));
-  add("is_active", profile.is_active);
-  add("is_guest", profile.is_guest);
-  add("data_path", std::move(profile.data_path));
-  add("sync_enabled", profile.sync_enabled);
-  return object;
+  // The keys are distinct, so the object is made in one go, without the
+  // per-key lookup of inserting them one by one.
+  return nlohmann::ordered_json(nlohmann::ordered_json::object_t(
+      std::make_move_iterator(std::begin(members)), std::make_move_iterator(std::end(members))));
 }
 
 }  // namespace
