@@ -25,6 +25,29 @@ int hex_value(char c) {
   return -1;
 }
 
+// The character that a backslash and `e` stand for, or 0 when `e` is not
+// one of the single-character escapes.
+char simple_escape(char e) {
+  switch (e) {
+    case '"':
+    case '\\':
+    case '/':
+      return e;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
+}
+
 void append_utf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -41,6 +64,15 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+// Reads the whole of `token` as an integer of the type of `value`; false
+// when it does not fit or holds more than digits and a sign.
+template <class Integer>
+bool parse_whole(std::string_view token, Integer& value) {
+  const char* last = token.data() + token.size();
+  auto [ptr, ec] = std::from_chars(token.data(), last, value);
+  return ec == std::errc() && ptr == last;
 }
 
 // The power of ten of the leading significant digit of a well-formed JSON
@@ -157,87 +189,65 @@ std::string Reader::read_string_body(bool allow_lone_surrogates, bool build) {
     if (b >= 0x80) {
       const Utf8Char decoded = decode_utf8(text_, pos_);
       if (!decoded.valid) fail_at_next("invalid unicode code point");
-      const std::size_t length = decoded.length;
-      if (build) out.append(text_.data() + pos_, length);
-      pos_ += length;
+      if (build) out.append(text_.data() + pos_, decoded.length);
+      pos_ += decoded.length;
       continue;
     }
     if (b < 0x20) fail_at_next("control character (\\u0000-\\u001F) found while parsing a string");
-    // A backslash escape.
-    ++pos_;
-    if (pos_ >= text_.size()) fail("EOF while parsing a string");
-    const char e = text_[pos_++];
-    char simple = 0;
-    switch (e) {
-      case '"':
-        simple = '"';
-        break;
-      case '\\':
-        simple = '\\';
-        break;
-      case '/':
-        simple = '/';
-        break;
-      case 'b':
-        simple = '\b';
-        break;
-      case 'f':
-        simple = '\f';
-        break;
-      case 'n':
-        simple = '\n';
-        break;
-      case 'r':
-        simple = '\r';
-        break;
-      case 't':
-        simple = '\t';
-        break;
-      case 'u':
-        break;
-      default:
-        fail("invalid escape");
-    }
-    if (simple != 0) {
-      if (build) out.push_back(simple);
-      continue;
-    }
-    auto read_hex4 = [&]() -> std::uint32_t {
-      std::uint32_t value = 0;
-      for (int i = 0; i < 4; ++i) {
-        if (pos_ >= text_.size()) fail("EOF while parsing a string");
-        const int digit = hex_value(text_[pos_]);
-        if (digit < 0) fail_at_next("invalid escape");
-        ++pos_;
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-      }
-      return value;
-    };
-    std::uint32_t cp = read_hex4();
-    if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      if (!allow_lone_surrogates) fail("lone trailing surrogate in hex escape");
-      continue;
-    }
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      const bool escape_follows =
-          pos_ + 1 < text_.size() && text_[pos_] == '\\' && text_[pos_ + 1] == 'u';
-      if (!escape_follows) {
-        if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
-        continue;
-      }
-      const std::size_t second = pos_;
-      pos_ += 2;
-      const std::uint32_t low = read_hex4();
-      if (low < 0xDC00 || low > 0xDFFF) {
-        if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
-        // The second escape stands on its own; read it again as such.
-        pos_ = second;
-        continue;
-      }
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-    }
-    if (build) append_utf8(out, cp);
+    ++pos_;  // the backslash
+    read_escape(out, allow_lone_surrogates, build);
   }
+}
+
+void Reader::read_escape(std::string& out, bool allow_lone_surrogates, bool build) {
+  if (pos_ >= text_.size()) fail("EOF while parsing a string");
+  const char e = text_[pos_++];
+  if (e == 'u') {
+    read_unicode_escape(out, allow_lone_surrogates, build);
+    return;
+  }
+  const char simple = simple_escape(e);
+  if (simple == 0) fail("invalid escape");
+  if (build) out.push_back(simple);
+}
+
+void Reader::read_unicode_escape(std::string& out, bool allow_lone_surrogates, bool build) {
+  std::uint32_t cp = read_hex4();
+  if (cp >= 0xDC00 && cp <= 0xDFFF) {
+    if (!allow_lone_surrogates) fail("lone trailing surrogate in hex escape");
+    return;
+  }
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    const bool escape_follows =
+        pos_ + 1 < text_.size() && text_[pos_] == '\\' && text_[pos_ + 1] == 'u';
+    if (!escape_follows) {
+      if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
+      return;
+    }
+    const std::size_t second = pos_;
+    pos_ += 2;
+    const std::uint32_t low = read_hex4();
+    if (low < 0xDC00 || low > 0xDFFF) {
+      if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
+      // The second escape stands on its own; read it again as such.
+      pos_ = second;
+      return;
+    }
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+  }
+  if (build) append_utf8(out, cp);
+}
+
+std::uint32_t Reader::read_hex4() {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (pos_ >= text_.size()) fail("EOF while parsing a string");
+    const int digit = hex_value(text_[pos_]);
+    if (digit < 0) fail_at_next("invalid escape");
+    ++pos_;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return value;
 }
 
 bool Reader::read_bool() {
@@ -278,61 +288,58 @@ std::uint64_t Reader::read_u64(std::string_view expected) {
 
 Reader::Number Reader::scan_number(bool syntax_only) {
   const std::size_t start = pos_;
-  bool negative = false;
-  if (text_[pos_] == '-') {
-    negative = true;
+  const bool integral = skip_number_token();
+  if (syntax_only) return Number{};
+  return convert_number(text_.substr(start, pos_ - start), integral);
+}
+
+bool Reader::skip_number_token() {
+  if (text_[pos_] == '-') ++pos_;
+  if (pos_ < text_.size() && text_[pos_] == '0') {
     ++pos_;
-  }
-  if (pos_ >= text_.size()) fail("EOF while parsing a value");
-  if (text_[pos_] == '0') {
-    ++pos_;
-  } else if (is_digit(text_[pos_])) {
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
   } else {
-    fail_at_next("invalid number");
+    skip_digits();
   }
   bool integral = true;
   if (pos_ < text_.size() && text_[pos_] == '.') {
     integral = false;
     ++pos_;
-    if (pos_ >= text_.size()) fail("EOF while parsing a value");
-    if (!is_digit(text_[pos_])) fail_at_next("invalid number");
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    skip_digits();
   }
   if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     integral = false;
     ++pos_;
     if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (pos_ >= text_.size()) fail("EOF while parsing a value");
-    if (!is_digit(text_[pos_])) fail_at_next("invalid number");
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    skip_digits();
   }
-  const char* first = text_.data() + start;
-  const char* last = text_.data() + pos_;
+  return integral;
+}
+
+void Reader::skip_digits() {
+  if (pos_ >= text_.size()) fail("EOF while parsing a value");
+  if (!is_digit(text_[pos_])) fail_at_next("invalid number");
+  while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+}
+
+Reader::Number Reader::convert_number(std::string_view token, bool integral) const {
+  const bool negative = token.front() == '-';
   Number number;
-  if (syntax_only) return number;
-  if (integral) {
-    if (!negative) {
-      auto [ptr, ec] = std::from_chars(first, last, number.unsigned_value);
-      if (ec == std::errc() && ptr == last) {
-        number.kind = Number::Kind::unsigned_integer;
-        return number;
-      }
-    } else {
-      auto [ptr, ec] = std::from_chars(first, last, number.signed_value);
-      if (ec == std::errc() && ptr == last) {
-        number.kind = Number::Kind::signed_integer;
-        return number;
-      }
-    }
+  if (integral && !negative && parse_whole(token, number.unsigned_value)) {
+    number.kind = Number::Kind::unsigned_integer;
+    return number;
   }
-  auto [ptr, ec] = std::from_chars(first, last, number.float_value);
+  if (integral && negative && parse_whole(token, number.signed_value)) {
+    number.kind = Number::Kind::signed_integer;
+    return number;
+  }
+  const char* last = token.data() + token.size();
+  auto [ptr, ec] = std::from_chars(token.data(), last, number.float_value);
   if ((ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != last) {
     fail("invalid number");
   }
   if (ec == std::errc::result_out_of_range) {
     // Too small a number reads as zero; too large a one has no double.
-    if (decimal_exponent(std::string_view(first, pos_ - start)) >= 0) fail("number out of range");
+    if (decimal_exponent(token) >= 0) fail("number out of range");
     number.float_value = negative ? -0.0 : 0.0;
   }
   number.kind = Number::Kind::floating;

@@ -90,9 +90,20 @@ class Reader {
   // The rest of a string after its opening quote. Dropped values may hold
   // lone surrogate escapes; `build` false only checks the syntax.
   std::string read_string_body(bool allow_lone_surrogates, bool build);
+  // The rest of an escape after its backslash, appended to `out`.
+  void read_escape(std::string& out, bool allow_lone_surrogates, bool build);
+  // The rest of a "\u" escape, with the second half of a surrogate pair.
+  void read_unicode_escape(std::string& out, bool allow_lone_surrogates, bool build);
+  std::uint32_t read_hex4();
   // Reads a number token; `syntax_only` skips converting it, so that a
   // dropped value may hold a number no double can represent.
   Number scan_number(bool syntax_only = false);
+  // Consumes a number token; true when it has neither fraction nor exponent.
+  bool skip_number_token();
+  // One or more digits.
+  void skip_digits();
+  // The value of a well-formed number token that ends at the position.
+  Number convert_number(std::string_view token, bool integral) const;
   // Between the entries of an object or array that `close` ends: consumes
   // the closing bracket (false) or the comma before the next entry (true);
   // before the first entry there is no comma to take.
