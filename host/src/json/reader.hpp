@@ -64,7 +64,7 @@ class Reader {
   // the reader before the next member or element (a comma is consumed
   // between them; a comma before the closing bracket is "trailing comma").
   void begin_object();
-  bool next_member(bool first);  // then: read_string() key, expect(':'), value
+  bool next_member(bool first);  // then read_key() and the value
   std::string read_key();        // the key and its colon
   void begin_array();
   bool next_element(bool first);
@@ -77,10 +77,9 @@ class Reader {
   // A ParseError that points at the next byte (the one not yet consumed).
   [[noreturn]] void fail_at_next(std::string what);
 
-  // Describes the value that starts at the next byte, for "invalid type"
-  // messages: string "x", integer `7`, boolean `true`, null, sequence, map,
-  // floating point `1.5`; empty when no value starts there. Consumes nothing.
-  std::string describe_next();
+  // "invalid type: <found>, expected <expected>" for the value at the next
+  // byte, or "expected value" when no value starts there.
+  [[noreturn]] void fail_value_type(std::string_view expected);
 
  private:
   void skip_ws();
@@ -111,8 +110,10 @@ class Reader {
   // A member's key and its colon. Keys inside dropped values are only
   // checked, and may hold lone surrogate escapes like their strings.
   std::string read_key_text(bool dropped);
-  // "invalid type: <found>, expected <expected>" for the next value.
-  [[noreturn]] void fail_value_type(std::string_view expected);
+  // Describes the value that starts at the next byte, for "invalid type"
+  // messages: string "x", integer `7`, boolean `true`, null, sequence, map,
+  // floating point `1.5`; empty when no value starts there. Consumes nothing.
+  std::string describe_next();
 
   std::string_view text_;
   std::size_t pos_ = 0;

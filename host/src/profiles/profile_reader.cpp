@@ -70,9 +70,7 @@ Profile read_record(json::Reader& reader) {
   const char next = reader.peek();
   if (next == '{') return read_object_form(reader);
   if (next == '[') return read_array_form(reader);
-  const std::string found = reader.describe_next();
-  if (found.empty()) reader.fail_at_next("expected value");
-  reader.fail_at_next("invalid type: " + found + ", expected struct Profile");
+  reader.fail_value_type("struct Profile");
 }
 
 }  // namespace
