@@ -1,7 +1,6 @@
 #include "profiles/profile_json.hpp"
 
-#include <array>
-#include <iterator>
+#include <string>
 #include <utility>
 
 namespace velmora::profiles {
@@ -12,17 +11,13 @@ using Json = nlohmann::ordered_json;
 
 // The object form, taking the record's texts over.
 Json profile_object(Profile&& profile) {
-  std::array<std::pair<std::string, Json>, profile_fields.size()> members;
-  for (std::size_t i = 0; i < profile_fields.size(); ++i) {
-    const ProfileField& field = profile_fields[i];
-    members[i].first = field.name;
-    members[i].second =
-        field.text ? Json(std::move(profile.*field.text)) : Json(profile.*field.flag);
+  Json::object_t members;
+  members.reserve(profile_fields.size());
+  for (const ProfileField& field : profile_fields) {
+    members.emplace(field.name,
+                    field.text ? Json(std::move(profile.*field.text)) : Json(profile.*field.flag));
   }
-  // The keys are distinct, so the object is made in one go, without the
-  // per-key lookup of inserting them one by one.
-  return Json(Json::object_t(std::make_move_iterator(members.begin()),
-                             std::make_move_iterator(members.end())));
+  return Json(std::move(members));
 }
 
 }  // namespace
