@@ -14,6 +14,7 @@
 #include "../tests/fake_window.hpp"
 #include "app/channel.hpp"
 #include "app/dispatch.hpp"
+#include "app/invoke_key.hpp"
 #include "profiles/profile_json.hpp"
 #include "profiles/store.hpp"
 

@@ -2,6 +2,8 @@
 // decompresses its entry anew, on the main thread, so this is the time that
 // the window cannot respond while the page's script bundle is served.
 
+#include "app/serve_asset.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "../tests/brotli_compress.hpp"
-#include "app/assets.hpp"
 
 namespace {
 

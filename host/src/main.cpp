@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "app/channel.hpp"
 #include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/embedded_assets.hpp"
+#include "app/invoke_key.hpp"
 #include "app/profile_folder_claim.hpp"
 #include "app/window_icon.hpp"
 #include "platform/folders.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/channel.hpp"
+#include "app/evaluate_script.hpp"
 #include "fake_window.hpp"
 
 namespace velmora::app {

@@ -7,6 +7,7 @@
 #include "app/answer_script.hpp"
 #include "app/channel.hpp"
 #include "app/dispatch.hpp"
+#include "app/invoke_key.hpp"
 #include "fake_window.hpp"
 #include "profile_test_support.hpp"
 #include "profiles/commands.hpp"

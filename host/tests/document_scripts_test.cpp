@@ -1,9 +1,11 @@
+#include "app/document_scripts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/channel.hpp"
 #include "app/document_script_sources.hpp"
+#include "app/invoke_key.hpp"
 
 namespace velmora::app {
 namespace {

@@ -1,9 +1,10 @@
+#include "app/invoke_key.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "app/channel.hpp"
 #include "app/z85.hpp"
 #include "platform/random.hpp"
 

@@ -1,9 +1,9 @@
+#include "app/mime_type.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "app/assets.hpp"
 
 namespace velmora::app {
 namespace {

@@ -103,7 +103,9 @@ TEST(ProfileObjectForm, MembersStandInDeclarationOrder) {
   const nlohmann::ordered_json object = profile_to_json(sample("default", "N"));
   std::vector<std::string> keys;
   for (const auto& item : object.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, std::vector<std::string>(profile_field_names.begin(), profile_field_names.end()));
+  std::vector<std::string> field_names;
+  for (const ProfileField& field : profile_fields) field_names.emplace_back(field.name);
+  EXPECT_EQ(keys, field_names);
   EXPECT_EQ(object.dump(),
             R"({"id":"default","name":"N","email":"","avatar":"T","created_at":"1700000000",)"
             R"("is_active":true,"is_guest":false,)"

@@ -1,3 +1,5 @@
+#include "app/serve_asset.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "app/asset_path.hpp"
-#include "app/assets.hpp"
 #include "app/brotli_decode.hpp"
 #include "brotli_compress.hpp"
 

@@ -1,7 +1,8 @@
 #include "app/answer_script.hpp"
 
-#include "app/channel.hpp"
+#include "app/evaluate_script.hpp"
 #include "json/compact_writer.hpp"
+#include "json/quoted.hpp"
 
 namespace velmora::app {
 
@@ -72,11 +73,10 @@ void send_answer(Window& window, const CommandOutcome& outcome, std::uint64_t ca
     return;
   }
   // The replacing writer cannot fail, so the page always hears of the call.
-  const nlohmann::ordered_json message = script.error();
   const std::string id = std::to_string(error);
   std::string fallback = script_head(id);
   const std::size_t json_start = fallback.size();
-  fallback += message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  fallback += json::quoted_lossy(script.error());
   evaluate_script(window, finish_script(std::move(fallback), json_start, id));
 }
 

@@ -1,22 +1,17 @@
 #include "app/channel.hpp"
 
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <utility>
 
 #include "app/answer_script.hpp"
 #include "app/command_message.hpp"
+#include "app/evaluate_script.hpp"
 #include "app/url_origin.hpp"
+#include "json/quoted.hpp"
 
 namespace velmora::app {
 namespace {
-
-// JSON text of `text`; bytes that are not UTF-8 become U+FFFD instead of
-// failing, since the texts written here may quote what the page sent.
-std::string json_string(std::string_view text) {
-  return nlohmann::ordered_json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 // The name of a plugin command: every "plugin:" removed, then the text
 // before the first "|".
@@ -33,8 +28,45 @@ std::string plugin_name(std::string_view cmd) {
   return name.substr(0, name.find('|'));
 }
 
-void refuse(Window& window, const CommandMessage& message, std::string text) {
-  send_answer(window, CommandOutcome{false, std::move(text)}, message.callback, message.error);
+// Whether the message carries this run's key. A message without the right
+// key may come from a frame or a foreign script: it is dropped unanswered,
+// with one line on the diagnostics stream. The line never repeats the
+// expected key, so that the stream does not hand out the secret.
+bool carries_run_key(const Channel& channel, const CommandMessage& message) {
+  if (!message.invoke_key) {
+    if (channel.diagnostics) {
+      *channel.diagnostics << "dropped a command message without the __HOST_INVOKE_KEY__ field\n";
+    }
+    return false;
+  }
+  if (*message.invoke_key != channel.invoke_key) {
+    if (channel.diagnostics) {
+      *channel.diagnostics << "dropped a command message whose __HOST_INVOKE_KEY__ field is not "
+                              "this run's key; received "
+                           << json::quoted_lossy(*message.invoke_key) << "\n";
+    }
+    return false;
+  }
+  return true;
+}
+
+// Why a keyed message is not handed to the dispatcher: a document of
+// another origin, a built-in page module or a plugin; nothing for a command
+// call of the application's own pages.
+std::optional<std::string> refusal(const Channel& channel, const Window& window,
+                                   const CommandMessage& message) {
+  const std::string document_url = window.document_url();
+  if (url_origin(document_url) != channel.origin) {
+    return "no access is defined for window `" + window.label() + "` showing `" + document_url +
+           "`: only the application's own pages may call the host";
+  }
+  if (message.host_module) {
+    return "the built-in page module `" + *message.host_module + "` is not available";
+  }
+  if (message.cmd.starts_with("plugin:")) {
+    return "plugin " + plugin_name(message.cmd) + " not found";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -42,53 +74,20 @@ void refuse(Window& window, const CommandMessage& message, std::string text) {
 void handle_command_message(const Channel& channel, Window& window, std::string_view text) {
   Result<CommandMessage> parsed = parse_command_message(text);
   if (!parsed) {
-    evaluate_script(window, "console.error(" + json_string("JSON error: " + parsed.error()) + ")");
+    evaluate_script(window,
+                    "console.error(" + json::quoted_lossy("JSON error: " + parsed.error()) + ")");
     return;
   }
   CommandMessage& message = parsed.value();
+  if (!carries_run_key(channel, message)) return;
 
-  // A message without the right key may come from a frame or a foreign
-  // script: it is dropped unanswered. The line never repeats the expected
-  // key, so that the standard error stream does not hand out the secret.
-  if (!message.invoke_key) {
-    if (channel.diagnostics) {
-      *channel.diagnostics << "dropped a command message without the __HOST_INVOKE_KEY__ field\n";
-    }
-    return;
-  }
-  if (*message.invoke_key != channel.invoke_key) {
-    if (channel.diagnostics) {
-      *channel.diagnostics << "dropped a command message whose __HOST_INVOKE_KEY__ field is not "
-                              "this run's key; received "
-                           << json_string(*message.invoke_key) << "\n";
-    }
-    return;
-  }
+  // The page-load notice of every document, whatever its origin. The
+  // application registers no page-load hooks, so it has nothing to run.
+  if (message.cmd == "__initialized") return;
 
-  const std::string document_url = window.document_url();
-  const bool private_origin = url_origin(document_url) == channel.origin;
-
-  if (message.cmd == "__initialized") {
-    // The page-load notice of every document. The application registers no
-    // page-load hooks, so a notice with a text `url` has nothing to run.
-    return;
-  }
-
-  if (!private_origin) {
-    refuse(window, message,
-           "no access is defined for window `" + window.label() + "` showing `" + document_url +
-               "`: only the application's own pages may call the host");
-    return;
-  }
-
-  if (message.host_module) {
-    refuse(window, message,
-           "the built-in page module `" + *message.host_module + "` is not available");
-    return;
-  }
-
-  if (message.cmd.starts_with("plugin:")) {
-    refuse(window, message, "plugin " + plugin_name(message.cmd) + " not found");
+  if (std::optional<std::string> refused = refusal(channel, window, message)) {
+    send_answer(window, CommandOutcome{false, std::move(*refused)}, message.callback,
+                message.error);
     return;
   }
 

@@ -21,8 +21,4 @@ Result<std::string> read_text_argument(const CommandCall& call, std::string_view
 Result<std::optional<std::string>> read_optional_text_argument(const CommandCall& call,
                                                                std::string_view key);
 
-// How an "invalid type" message names a value it did not expect: `null`,
-// "boolean `true`", "integer `7`", "floating point `0.5`", "sequence", "map".
-std::string describe_json_value(const nlohmann::ordered_json& value);
-
 }  // namespace velmora::app

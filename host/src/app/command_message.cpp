@@ -24,11 +24,7 @@ void mark_seen(Reader& reader, bool& seen, std::string_view key) {
 
 CommandMessage read_command_message(Reader& reader) {
   const char first = reader.peek();
-  if (first != '{' && first != '\0') {
-    const std::string found = reader.describe_next();
-    reader.fail_at_next(found.empty() ? "expected value"
-                                      : "invalid type: " + found + ", expected a map");
-  }
+  if (first != '{' && first != '\0') reader.fail_value_type("a map");
   reader.begin_object();
 
   CommandMessage message;

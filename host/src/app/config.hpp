@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/assets.hpp"
+#include "app/embedded_asset.hpp"
 
 namespace velmora::app {
 

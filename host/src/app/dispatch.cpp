@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/command_arguments.hpp"
 #include "profiles/commands.hpp"
@@ -17,28 +20,97 @@ using Json = nlohmann::ordered_json;
 using profiles::Profile;
 using profiles::ProfileManager;
 
-void answer_success(CommandCall& call, Json value) {
-  call.answer(CommandOutcome{true, std::move(value)});
+// The success value that the page receives for each kind of command result.
+Result<Json> answer_value(Result<Profile> result) {
+  if (!result) return Error{result.error()};
+  return profiles::profile_to_json(result.value());
 }
 
-void answer_failure(CommandCall& call, const std::string& text) {
-  call.answer(CommandOutcome{false, Json(text)});
+Result<Json> answer_value(Result<std::vector<Profile>> result) {
+  if (!result) return Error{result.error()};
+  return profiles::profile_list_to_json(std::move(result).value());
 }
 
-// Answers with the operation's result turned into JSON by `to_json`, or
-// with its error text.
-template <class T, class ToJson>
-void answer(CommandCall& call, Result<T> result, ToJson to_json) {
-  if (result) {
-    answer_success(call, to_json(result.value()));
-  } else {
-    answer_failure(call, result.error());
+Result<Json> answer_value(Result<std::string> result) {
+  if (!result) return Error{result.error()};
+  return Json(std::move(result).value());
+}
+
+Result<Json> answer_value(Result<void> result) {
+  if (!result) return Error{result.error()};
+  return Json(nullptr);
+}
+
+// One handler per command: it reads the command's arguments in order, the
+// first that fails ending the call before the command runs, then runs the
+// command on the store.
+
+Result<Json> get_profiles(ProfileManager& store, const CommandCall&) {
+  return answer_value(profiles::get_profiles(store));
+}
+
+Result<Json> get_profile_data_path(ProfileManager& store, const CommandCall& call) {
+  Result<std::string> id = read_text_argument(call, "id");
+  if (!id) return Error{id.error()};
+  return answer_value(profiles::get_profile_data_path(store, std::move(id).value()));
+}
+
+Result<Json> create_profile(ProfileManager& store, const CommandCall& call) {
+  Result<std::string> name = read_text_argument(call, "name");
+  if (!name) return Error{name.error()};
+  Result<std::optional<std::string>> email = read_optional_text_argument(call, "email");
+  if (!email) return Error{email.error()};
+  return answer_value(
+      profiles::create_profile(store, std::move(name).value(), std::move(email).value()));
+}
+
+Result<Json> open_guest_profile(ProfileManager& store, const CommandCall&) {
+  return answer_value(profiles::open_guest_profile(store));
+}
+
+Result<Json> switch_profile(ProfileManager& store, const CommandCall& call) {
+  Result<std::string> id = read_text_argument(call, "id");
+  if (!id) return Error{id.error()};
+  return answer_value(profiles::switch_profile(store, std::move(id).value()));
+}
+
+Result<Json> delete_profile(ProfileManager& store, const CommandCall& call) {
+  Result<std::string> id = read_text_argument(call, "id");
+  if (!id) return Error{id.error()};
+  return answer_value(profiles::delete_profile(store, std::move(id).value()));
+}
+
+Result<Json> rename_profile(ProfileManager& store, const CommandCall& call) {
+  Result<std::string> id = read_text_argument(call, "id");
+  if (!id) return Error{id.error()};
+  Result<std::string> name = read_text_argument(call, "name");
+  if (!name) return Error{name.error()};
+  return answer_value(
+      profiles::rename_profile(store, std::move(id).value(), std::move(name).value()));
+}
+
+Result<Json> get_active_profile(ProfileManager& store, const CommandCall&) {
+  return answer_value(profiles::get_active_profile(store));
+}
+
+struct Command {
+  std::string_view name;
+  Result<Json> (*run)(ProfileManager& store, const CommandCall& call);
+};
+
+// The commands that the page may call, by the exact name it calls them by.
+constexpr Command commands[] = {
+    {"get_profiles", get_profiles},     {"get_profile_data_path", get_profile_data_path},
+    {"create_profile", create_profile}, {"open_guest_profile", open_guest_profile},
+    {"switch_profile", switch_profile}, {"delete_profile", delete_profile},
+    {"rename_profile", rename_profile}, {"get_active_profile", get_active_profile},
+};
+
+const Command* find_command(std::string_view name) {
+  for (const Command& command : commands) {
+    if (command.name == name) return &command;
   }
-}
-
-void answer_profile(CommandCall& call, Result<Profile> result) {
-  answer(call, std::move(result),
-         [](const Profile& profile) { return profiles::profile_to_json(profile); });
+  return nullptr;
 }
 
 ProfileManager& shared_store(const SharedState& state, const std::string& command) {
@@ -54,102 +126,20 @@ ProfileManager& shared_store(const SharedState& state, const std::string& comman
   return *store;
 }
 
-enum class Command {
-  get_profiles,
-  get_profile_data_path,
-  create_profile,
-  open_guest_profile,
-  switch_profile,
-  delete_profile,
-  rename_profile,
-  get_active_profile,
-};
-
-struct NamedCommand {
-  std::string_view name;
-  Command command;
-};
-
-constexpr NamedCommand command_table[] = {
-    {"get_profiles", Command::get_profiles},
-    {"get_profile_data_path", Command::get_profile_data_path},
-    {"create_profile", Command::create_profile},
-    {"open_guest_profile", Command::open_guest_profile},
-    {"switch_profile", Command::switch_profile},
-    {"delete_profile", Command::delete_profile},
-    {"rename_profile", Command::rename_profile},
-    {"get_active_profile", Command::get_active_profile},
-};
-
-void run(Command command, ProfileManager& store, CommandCall& call) {
-  switch (command) {
-    case Command::get_profiles: {
-      auto list = profiles::get_profiles(store);
-      if (!list) return answer_failure(call, list.error());
-      answer_success(call, profiles::profile_list_to_json(std::move(list.value())));
-      return;
-    }
-    case Command::get_profile_data_path: {
-      auto id = read_text_argument(call, "id");
-      if (!id) return answer_failure(call, id.error());
-      answer(call, profiles::get_profile_data_path(store, std::move(id.value())),
-             [](const std::string& path) { return Json(path); });
-      return;
-    }
-    case Command::create_profile: {
-      auto name = read_text_argument(call, "name");
-      if (!name) return answer_failure(call, name.error());
-      auto email = read_optional_text_argument(call, "email");
-      if (!email) return answer_failure(call, email.error());
-      answer_profile(
-          call, profiles::create_profile(store, std::move(name.value()), std::move(email.value())));
-      return;
-    }
-    case Command::open_guest_profile:
-      answer_profile(call, profiles::open_guest_profile(store));
-      return;
-    case Command::switch_profile: {
-      auto id = read_text_argument(call, "id");
-      if (!id) return answer_failure(call, id.error());
-      answer_profile(call, profiles::switch_profile(store, std::move(id.value())));
-      return;
-    }
-    case Command::delete_profile: {
-      auto id = read_text_argument(call, "id");
-      if (!id) return answer_failure(call, id.error());
-      Result<void> deleted = profiles::delete_profile(store, std::move(id.value()));
-      if (deleted) {
-        answer_success(call, nullptr);
-      } else {
-        answer_failure(call, deleted.error());
-      }
-      return;
-    }
-    case Command::rename_profile: {
-      auto id = read_text_argument(call, "id");
-      if (!id) return answer_failure(call, id.error());
-      auto name = read_text_argument(call, "name");
-      if (!name) return answer_failure(call, name.error());
-      answer_profile(
-          call, profiles::rename_profile(store, std::move(id.value()), std::move(name.value())));
-      return;
-    }
-    case Command::get_active_profile:
-      answer_profile(call, profiles::get_active_profile(store));
-      return;
-  }
-}
-
 }  // namespace
 
 void dispatch_command(const SharedState& state, CommandCall call) {
-  for (const NamedCommand& entry : command_table) {
-    if (entry.name == call.name) {
-      run(entry.command, shared_store(state, call.name), call);
-      return;
-    }
+  const Command* command = find_command(call.name);
+  if (command == nullptr) {
+    call.answer(CommandOutcome{false, Json("command " + call.name + " not found")});
+    return;
   }
-  answer_failure(call, "command " + call.name + " not found");
+  Result<Json> value = command->run(shared_store(state, call.name), call);
+  if (value) {
+    call.answer(CommandOutcome{true, std::move(value).value()});
+  } else {
+    call.answer(CommandOutcome{false, Json(value.error())});
+  }
 }
 
 }  // namespace velmora::app

@@ -1,19 +1,13 @@
-#include <nlohmann/json.hpp>
-#include <string>
+#include "app/document_scripts.hpp"
 
-#include "app/channel.hpp"
 #include "app/document_script_sources.hpp"
+#include "json/quoted.hpp"
 
 namespace velmora::app {
 namespace {
 
 constexpr std::string_view key_placeholder = "__VELMORA_INVOKE_KEY__";
 constexpr std::string_view label_placeholder = "__VELMORA_WINDOW_LABEL__";
-
-std::string json_literal(std::string_view text) {
-  return nlohmann::ordered_json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 std::string replace_all(std::string_view script, std::string_view placeholder,
                         std::string_view replacement) {
@@ -39,8 +33,8 @@ std::vector<std::string> document_scripts(std::string_view invoke_key,
   return {
       std::string(sources[0]),
       std::string(sources[1]),
-      replace_all(sources[2], label_placeholder, json_literal(window_label)),
-      replace_all(sources[3], key_placeholder, json_literal(invoke_key)),
+      replace_all(sources[2], label_placeholder, json::quoted_lossy(window_label)),
+      replace_all(sources[3], key_placeholder, json::quoted_lossy(invoke_key)),
   };
 }
 

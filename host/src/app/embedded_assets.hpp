@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "app/assets.hpp"
+#include "app/embedded_asset.hpp"
 
 namespace velmora::app {
 

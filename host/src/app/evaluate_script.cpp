@@ -1,6 +1,6 @@
-#include <utility>
+#include "app/evaluate_script.hpp"
 
-#include "app/channel.hpp"
+#include <utility>
 
 namespace velmora::app {
 

@@ -1,6 +1,7 @@
+#include "app/invoke_key.hpp"
+
 #include <array>
 
-#include "app/channel.hpp"
 #include "app/z85.hpp"
 #include "platform/random.hpp"
 

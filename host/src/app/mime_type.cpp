@@ -1,8 +1,8 @@
+#include "app/mime_type.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
-
-#include "app/assets.hpp"
 
 namespace velmora::app {
 

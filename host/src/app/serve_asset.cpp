@@ -1,9 +1,10 @@
-#include <optional>
+#include "app/serve_asset.hpp"
+
 #include <ostream>
 
 #include "app/asset_path.hpp"
-#include "app/assets.hpp"
 #include "app/brotli_decode.hpp"
+#include "app/mime_type.hpp"
 #include "base/utf8.hpp"
 
 namespace velmora::app {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/channel.hpp"
 #include "app/config.hpp"
+#include "app/evaluate_script.hpp"
 #include "app/identity.hpp"
 #include "profiles/store.hpp"
 

@@ -12,8 +12,8 @@ struct Error {
   std::string text;
 };
 
-// A value or an error text. Operations that the system describes as failing
-// with a text return one of these instead of throwing.
+// A value or an error text. Operations that can fail with a text return one
+// of these instead of throwing, so that the text reaches the caller as a value.
 template <class T>
 class [[nodiscard]] Result {
  public:

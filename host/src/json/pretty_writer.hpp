@@ -27,7 +27,6 @@ class PrettyWriter {
   // Makes room for `bytes` of output at once.
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
-  const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/utf8.hpp"
+
 namespace velmora::json {
 namespace {
 
@@ -60,6 +62,16 @@ void append_quoted(std::string& out, std::string_view text) {
   }
   out.append(text.data() + plain_from, text.size() - plain_from);
   out.push_back('"');
+}
+
+std::string quoted_lossy(std::string_view text) {
+  std::string out;
+  if (is_valid_utf8(text)) {
+    append_quoted(out, text);
+  } else {
+    append_quoted(out, utf8_lossy(text));
+  }
+  return out;
 }
 
 }  // namespace velmora::json

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "json/object_builder.hpp"
+#include "json/value_description.hpp"
 
 namespace velmora::json {
 
@@ -21,6 +23,29 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The character that a backslash and `e` stand for, or 0 when `e` is not
+// one of the single-character escapes.
+char simple_escape(char e) {
+  switch (e) {
+    case '"':
+    case '\\':
+    case '/':
+      return e;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -39,6 +64,15 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+// Reads the whole of `token` as an integer of the type of `value`; false
+// when it does not fit or holds more than digits and a sign.
+template <class Integer>
+bool parse_whole(std::string_view token, Integer& value) {
+  const char* last = token.data() + token.size();
+  auto [ptr, ec] = std::from_chars(token.data(), last, value);
+  return ec == std::errc() && ptr == last;
 }
 
 // The power of ten of the leading significant digit of a well-formed JSON
@@ -74,21 +108,24 @@ long long decimal_exponent(std::string_view number) {
   return magnitude + exponent;
 }
 
-// The shortest decimal text that reads back as `value`.
-std::string shortest_double(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+// A number as a JSON value of the same kind.
+nlohmann::ordered_json number_value(const Reader::Number& number) {
+  switch (number.kind) {
+    case Reader::Number::Kind::unsigned_integer:
+      return number.unsigned_value;
+    case Reader::Number::Kind::signed_integer:
+      return number.signed_value;
+    case Reader::Number::Kind::floating:
+      break;
+  }
+  return number.float_value;
 }
 
 }  // namespace
 
-ParseError::ParseError(std::string what, std::size_t line, std::size_t column)
+ParseError::ParseError(const std::string& what, std::size_t line, std::size_t column)
     : std::runtime_error(what + " at line " + std::to_string(line) + " column " +
-                         std::to_string(column)),
-      fault_(std::move(what)),
-      line_(line),
-      column_(column) {}
+                         std::to_string(column)) {}
 
 void Reader::skip_ws() {
   while (pos_ < text_.size() && is_ws(text_[pos_])) ++pos_;
@@ -109,7 +146,7 @@ void Reader::fail(std::string what) const {
       line_start = i + 1;
     }
   }
-  throw ParseError(std::move(what), line, end - line_start);
+  throw ParseError(what, line, end - line_start);
 }
 
 void Reader::fail_at_next(std::string what) {
@@ -122,15 +159,6 @@ void Reader::expect(char c, std::string_view eof_context) {
   if (pos_ >= text_.size()) fail(std::string(eof_context));
   if (text_[pos_] != c) fail_at_next(std::string("expected `") + c + "`");
   ++pos_;
-}
-
-bool Reader::consume(char c) {
-  skip_ws();
-  if (pos_ < text_.size() && text_[pos_] == c) {
-    ++pos_;
-    return true;
-  }
-  return false;
 }
 
 std::string Reader::read_string() {
@@ -161,87 +189,65 @@ std::string Reader::read_string_body(bool allow_lone_surrogates, bool build) {
     if (b >= 0x80) {
       const Utf8Char decoded = decode_utf8(text_, pos_);
       if (!decoded.valid) fail_at_next("invalid unicode code point");
-      const std::size_t length = decoded.length;
-      if (build) out.append(text_.data() + pos_, length);
-      pos_ += length;
+      if (build) out.append(text_.data() + pos_, decoded.length);
+      pos_ += decoded.length;
       continue;
     }
     if (b < 0x20) fail_at_next("control character (\\u0000-\\u001F) found while parsing a string");
-    // A backslash escape.
-    ++pos_;
-    if (pos_ >= text_.size()) fail("EOF while parsing a string");
-    const char e = text_[pos_++];
-    char simple = 0;
-    switch (e) {
-      case '"':
-        simple = '"';
-        break;
-      case '\\':
-        simple = '\\';
-        break;
-      case '/':
-        simple = '/';
-        break;
-      case 'b':
-        simple = '\b';
-        break;
-      case 'f':
-        simple = '\f';
-        break;
-      case 'n':
-        simple = '\n';
-        break;
-      case 'r':
-        simple = '\r';
-        break;
-      case 't':
-        simple = '\t';
-        break;
-      case 'u':
-        break;
-      default:
-        fail("invalid escape");
-    }
-    if (simple != 0) {
-      if (build) out.push_back(simple);
-      continue;
-    }
-    auto read_hex4 = [&]() -> std::uint32_t {
-      std::uint32_t value = 0;
-      for (int i = 0; i < 4; ++i) {
-        if (pos_ >= text_.size()) fail("EOF while parsing a string");
-        const int digit = hex_value(text_[pos_]);
-        if (digit < 0) fail_at_next("invalid escape");
-        ++pos_;
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-      }
-      return value;
-    };
-    std::uint32_t cp = read_hex4();
-    if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      if (!allow_lone_surrogates) fail("lone trailing surrogate in hex escape");
-      continue;
-    }
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      const bool escape_follows =
-          pos_ + 1 < text_.size() && text_[pos_] == '\\' && text_[pos_ + 1] == 'u';
-      if (!escape_follows) {
-        if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
-        continue;
-      }
-      const std::size_t second = pos_;
-      pos_ += 2;
-      const std::uint32_t low = read_hex4();
-      if (low < 0xDC00 || low > 0xDFFF) {
-        if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
-        // The second escape stands on its own; read it again as such.
-        pos_ = second;
-        continue;
-      }
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-    }
-    if (build) append_utf8(out, cp);
+    ++pos_;  // the backslash
+    read_escape(out, allow_lone_surrogates, build);
   }
+}
+
+void Reader::read_escape(std::string& out, bool allow_lone_surrogates, bool build) {
+  if (pos_ >= text_.size()) fail("EOF while parsing a string");
+  const char e = text_[pos_++];
+  if (e == 'u') {
+    read_unicode_escape(out, allow_lone_surrogates, build);
+    return;
+  }
+  const char simple = simple_escape(e);
+  if (simple == 0) fail("invalid escape");
+  if (build) out.push_back(simple);
+}
+
+void Reader::read_unicode_escape(std::string& out, bool allow_lone_surrogates, bool build) {
+  std::uint32_t cp = read_hex4();
+  if (cp >= 0xDC00 && cp <= 0xDFFF) {
+    if (!allow_lone_surrogates) fail("lone trailing surrogate in hex escape");
+    return;
+  }
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    const bool escape_follows =
+        pos_ + 1 < text_.size() && text_[pos_] == '\\' && text_[pos_ + 1] == 'u';
+    if (!escape_follows) {
+      if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
+      return;
+    }
+    const std::size_t second = pos_;
+    pos_ += 2;
+    const std::uint32_t low = read_hex4();
+    if (low < 0xDC00 || low > 0xDFFF) {
+      if (!allow_lone_surrogates) fail("lone leading surrogate in hex escape");
+      // The second escape stands on its own; read it again as such.
+      pos_ = second;
+      return;
+    }
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+  }
+  if (build) append_utf8(out, cp);
+}
+
+std::uint32_t Reader::read_hex4() {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (pos_ >= text_.size()) fail("EOF while parsing a string");
+    const int digit = hex_value(text_[pos_]);
+    if (digit < 0) fail_at_next("invalid escape");
+    ++pos_;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return value;
 }
 
 bool Reader::read_bool() {
@@ -282,61 +288,58 @@ std::uint64_t Reader::read_u64(std::string_view expected) {
 
 Reader::Number Reader::scan_number(bool syntax_only) {
   const std::size_t start = pos_;
-  bool negative = false;
-  if (text_[pos_] == '-') {
-    negative = true;
+  const bool integral = skip_number_token();
+  if (syntax_only) return Number{};
+  return convert_number(text_.substr(start, pos_ - start), integral);
+}
+
+bool Reader::skip_number_token() {
+  if (text_[pos_] == '-') ++pos_;
+  if (pos_ < text_.size() && text_[pos_] == '0') {
     ++pos_;
-  }
-  if (pos_ >= text_.size()) fail("EOF while parsing a value");
-  if (text_[pos_] == '0') {
-    ++pos_;
-  } else if (is_digit(text_[pos_])) {
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
   } else {
-    fail_at_next("invalid number");
+    skip_digits();
   }
   bool integral = true;
   if (pos_ < text_.size() && text_[pos_] == '.') {
     integral = false;
     ++pos_;
-    if (pos_ >= text_.size()) fail("EOF while parsing a value");
-    if (!is_digit(text_[pos_])) fail_at_next("invalid number");
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    skip_digits();
   }
   if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     integral = false;
     ++pos_;
     if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (pos_ >= text_.size()) fail("EOF while parsing a value");
-    if (!is_digit(text_[pos_])) fail_at_next("invalid number");
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    skip_digits();
   }
-  const char* first = text_.data() + start;
-  const char* last = text_.data() + pos_;
+  return integral;
+}
+
+void Reader::skip_digits() {
+  if (pos_ >= text_.size()) fail("EOF while parsing a value");
+  if (!is_digit(text_[pos_])) fail_at_next("invalid number");
+  while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+}
+
+Reader::Number Reader::convert_number(std::string_view token, bool integral) const {
+  const bool negative = token.front() == '-';
   Number number;
-  if (syntax_only) return number;
-  if (integral) {
-    if (!negative) {
-      auto [ptr, ec] = std::from_chars(first, last, number.unsigned_value);
-      if (ec == std::errc() && ptr == last) {
-        number.kind = Number::Kind::unsigned_integer;
-        return number;
-      }
-    } else {
-      auto [ptr, ec] = std::from_chars(first, last, number.signed_value);
-      if (ec == std::errc() && ptr == last) {
-        number.kind = Number::Kind::signed_integer;
-        return number;
-      }
-    }
+  if (integral && !negative && parse_whole(token, number.unsigned_value)) {
+    number.kind = Number::Kind::unsigned_integer;
+    return number;
   }
-  auto [ptr, ec] = std::from_chars(first, last, number.float_value);
+  if (integral && negative && parse_whole(token, number.signed_value)) {
+    number.kind = Number::Kind::signed_integer;
+    return number;
+  }
+  const char* last = token.data() + token.size();
+  auto [ptr, ec] = std::from_chars(token.data(), last, number.float_value);
   if ((ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != last) {
     fail("invalid number");
   }
   if (ec == std::errc::result_out_of_range) {
     // Too small a number reads as zero; too large a one has no double.
-    if (decimal_exponent(std::string_view(first, pos_ - start)) >= 0) fail("number out of range");
+    if (decimal_exponent(token) >= 0) fail("number out of range");
     number.float_value = negative ? -0.0 : 0.0;
   }
   number.kind = Number::Kind::floating;
@@ -347,48 +350,28 @@ std::string Reader::describe_next() {
   skip_ws();
   if (pos_ >= text_.size()) return {};
   const std::size_t start = pos_;
-  std::string description;
-  switch (text_[pos_]) {
-    case '"': {
-      ++pos_;
-      const std::string value = read_string_body(false, true);
-      description = "string " + nlohmann::json(value).dump(
-                                    -1, ' ', false, nlohmann::json::error_handler_t::replace);
-      break;
-    }
-    case '[':
-      description = "sequence";
-      break;
-    case '{':
-      description = "map";
-      break;
-    case 'n':
-      if (text_.substr(pos_, 4) == "null") description = "null";
-      break;
-    case 't':
-      if (text_.substr(pos_, 4) == "true") description = "boolean `true`";
-      break;
-    case 'f':
-      if (text_.substr(pos_, 5) == "false") description = "boolean `false`";
-      break;
-    default:
-      if (is_digit(text_[pos_]) || text_[pos_] == '-') {
-        const Number number = scan_number();
-        switch (number.kind) {
-          case Number::Kind::unsigned_integer:
-            description = "integer `" + std::to_string(number.unsigned_value) + "`";
-            break;
-          case Number::Kind::signed_integer:
-            description = "integer `" + std::to_string(number.signed_value) + "`";
-            break;
-          case Number::Kind::floating:
-            description = "floating point `" + shortest_double(number.float_value) + "`";
-            break;
-        }
-      }
+  const char c = text_[pos_];
+  // Containers are named by their bracket alone; other values are read so
+  // that the description can quote them.
+  std::optional<nlohmann::ordered_json> next;
+  if (c == '"') {
+    ++pos_;
+    next.emplace(read_string_body(false, true));
+  } else if (c == '[') {
+    next.emplace(nlohmann::ordered_json::array());
+  } else if (c == '{') {
+    next.emplace(nlohmann::ordered_json::object());
+  } else if (text_.substr(pos_, 4) == "null") {
+    next.emplace(nullptr);
+  } else if (text_.substr(pos_, 4) == "true") {
+    next.emplace(true);
+  } else if (text_.substr(pos_, 5) == "false") {
+    next.emplace(false);
+  } else if (c == '-' || is_digit(c)) {
+    next.emplace(number_value(scan_number()));
   }
   pos_ = start;
-  return description;
+  return next ? describe_value(*next) : std::string();
 }
 
 void Reader::fail_value_type(std::string_view expected) {
@@ -468,17 +451,7 @@ nlohmann::ordered_json Reader::read_value(int depth) {
       read_null();
       return nullptr;
     default:
-      if (c == '-' || is_digit(c)) {
-        const Number number = scan_number();
-        switch (number.kind) {
-          case Number::Kind::unsigned_integer:
-            return number.unsigned_value;
-          case Number::Kind::signed_integer:
-            return number.signed_value;
-          case Number::Kind::floating:
-            return number.float_value;
-        }
-      }
+      if (c == '-' || is_digit(c)) return number_value(scan_number());
       fail_at_next("expected value");
   }
 }

@@ -21,16 +21,7 @@ namespace velmora::json {
 
 class ParseError : public std::runtime_error {
  public:
-  ParseError(std::string what, std::size_t line, std::size_t column);
-  // The fault alone, without its position.
-  const std::string& fault() const { return fault_; }
-  std::size_t line() const { return line_; }
-  std::size_t column() const { return column_; }
-
- private:
-  std::string fault_;
-  std::size_t line_;
-  std::size_t column_;
+  ParseError(const std::string& what, std::size_t line, std::size_t column);
 };
 
 class Reader {
@@ -53,11 +44,6 @@ class Reader {
   // Skips whitespace (space, tab, line feed, carriage return) and returns the
   // next byte without consuming it, or '\0' at the end of the text.
   char peek();
-  // Skips whitespace, then consumes `c` or throws "expected `c`" (or the
-  // EOF message `eof_context` when the text ends).
-  void expect(char c, std::string_view eof_context = "EOF while parsing a value");
-  // Skips whitespace and consumes `c` if it is next.
-  bool consume(char c);
 
   // Values. Each skips leading whitespace.
   std::string read_string();  // a JSON string; lone surrogate escapes fail
@@ -78,7 +64,7 @@ class Reader {
   // the reader before the next member or element (a comma is consumed
   // between them; a comma before the closing bracket is "trailing comma").
   void begin_object();
-  bool next_member(bool first);  // then: read_string() key, expect(':'), value
+  bool next_member(bool first);  // then read_key() and the value
   std::string read_key();        // the key and its colon
   void begin_array();
   bool next_element(bool first);
@@ -91,22 +77,32 @@ class Reader {
   // A ParseError that points at the next byte (the one not yet consumed).
   [[noreturn]] void fail_at_next(std::string what);
 
-  std::size_t offset() const { return pos_; }
-  bool at_end() const { return pos_ >= text_.size(); }
-
-  // Describes the value that starts at the next byte, for "invalid type"
-  // messages: string "x", integer `7`, boolean `true`, null, sequence, map,
-  // floating point `1.5`; empty when no value starts there. Consumes nothing.
-  std::string describe_next();
+  // "invalid type: <found>, expected <expected>" for the value at the next
+  // byte, or "expected value" when no value starts there.
+  [[noreturn]] void fail_value_type(std::string_view expected);
 
  private:
   void skip_ws();
+  // Skips whitespace, then consumes `c` or throws "expected `c`" (or the
+  // EOF message `eof_context` when the text ends).
+  void expect(char c, std::string_view eof_context = "EOF while parsing a value");
   // The rest of a string after its opening quote. Dropped values may hold
   // lone surrogate escapes; `build` false only checks the syntax.
   std::string read_string_body(bool allow_lone_surrogates, bool build);
+  // The rest of an escape after its backslash, appended to `out`.
+  void read_escape(std::string& out, bool allow_lone_surrogates, bool build);
+  // The rest of a "\u" escape, with the second half of a surrogate pair.
+  void read_unicode_escape(std::string& out, bool allow_lone_surrogates, bool build);
+  std::uint32_t read_hex4();
   // Reads a number token; `syntax_only` skips converting it, so that a
   // dropped value may hold a number no double can represent.
   Number scan_number(bool syntax_only = false);
+  // Consumes a number token; true when it has neither fraction nor exponent.
+  bool skip_number_token();
+  // One or more digits.
+  void skip_digits();
+  // The value of a well-formed number token that ends at the position.
+  Number convert_number(std::string_view token, bool integral) const;
   // Between the entries of an object or array that `close` ends: consumes
   // the closing bracket (false) or the comma before the next entry (true);
   // before the first entry there is no comma to take.
@@ -114,8 +110,10 @@ class Reader {
   // A member's key and its colon. Keys inside dropped values are only
   // checked, and may hold lone surrogate escapes like their strings.
   std::string read_key_text(bool dropped);
-  // "invalid type: <found>, expected <expected>" for the next value.
-  [[noreturn]] void fail_value_type(std::string_view expected);
+  // Describes the value that starts at the next byte, for "invalid type"
+  // messages: string "x", integer `7`, boolean `true`, null, sequence, map,
+  // floating point `1.5`; empty when no value starts there. Consumes nothing.
+  std::string describe_next();
 
   std::string_view text_;
   std::size_t pos_ = 0;

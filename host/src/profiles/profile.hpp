@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace velmora::profiles {
 
-// One browser profile. The declaration order is the member order of every
-// JSON form and the value order of the nine-element array form.
+// One browser profile. Its JSON forms name, order and type the fields as
+// profile_fields below lists them, in this declaration order.
 struct Profile {
   std::string id;
   std::string name;
@@ -19,5 +21,27 @@ struct Profile {
 
   bool operator==(const Profile&) const = default;
 };
+
+// One field of the record under its JSON name: a text or a flag, so exactly
+// one of the two member pointers is set.
+struct ProfileField {
+  std::string_view name;
+  std::string Profile::*text = nullptr;
+  bool Profile::*flag = nullptr;
+};
+
+// Every field in declaration order. The writers and the reader of every JSON
+// form take the names, the order and the types from this one list.
+inline constexpr std::array<ProfileField, 9> profile_fields = {{
+    {.name = "id", .text = &Profile::id},
+    {.name = "name", .text = &Profile::name},
+    {.name = "email", .text = &Profile::email},
+    {.name = "avatar", .text = &Profile::avatar},
+    {.name = "created_at", .text = &Profile::created_at},
+    {.name = "is_active", .flag = &Profile::is_active},
+    {.name = "is_guest", .flag = &Profile::is_guest},
+    {.name = "data_path", .text = &Profile::data_path},
+    {.name = "sync_enabled", .flag = &Profile::sync_enabled},
+}};
 
 }  // namespace velmora::profiles

@@ -3,21 +3,14 @@
 // The JSON forms of a Profile: the object form that commands answer with, the
 // list form of get_profiles and the file form of profiles.json.
 
-#include <array>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "json/pretty_writer.hpp"
 #include "profiles/profile.hpp"
 
 namespace velmora::profiles {
-
-// The member names in declaration order.
-inline constexpr std::array<std::string_view, 9> profile_field_names = {
-    "id",        "name",     "email",     "avatar",      "created_at",
-    "is_active", "is_guest", "data_path", "sync_enabled"};
 
 // An object with the nine members in declaration order.
 nlohmann::ordered_json profile_to_json(const Profile& profile);

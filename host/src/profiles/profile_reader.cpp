@@ -2,49 +2,25 @@
 
 #include <string>
 
-#include "profiles/profile_json.hpp"
+#include "json/reader.hpp"
 
 namespace velmora::profiles {
 namespace {
 
-constexpr std::size_t field_count = profile_field_names.size();
+constexpr std::size_t field_count = profile_fields.size();
 
-// Reads the value of field `index` (declaration order) into the record.
-void read_field(json::Reader& reader, std::size_t index, Profile& profile) {
-  switch (index) {
-    case 0:
-      profile.id = reader.read_string();
-      return;
-    case 1:
-      profile.name = reader.read_string();
-      return;
-    case 2:
-      profile.email = reader.read_string();
-      return;
-    case 3:
-      profile.avatar = reader.read_string();
-      return;
-    case 4:
-      profile.created_at = reader.read_string();
-      return;
-    case 5:
-      profile.is_active = reader.read_bool();
-      return;
-    case 6:
-      profile.is_guest = reader.read_bool();
-      return;
-    case 7:
-      profile.data_path = reader.read_string();
-      return;
-    default:
-      profile.sync_enabled = reader.read_bool();
-      return;
+void read_field(json::Reader& reader, const ProfileField& field, Profile& profile) {
+  if (field.text) {
+    profile.*field.text = reader.read_string();
+  } else {
+    profile.*field.flag = reader.read_bool();
   }
 }
 
+// The position of the field named `key` in the list, or field_count.
 std::size_t field_index(std::string_view key) {
   for (std::size_t i = 0; i < field_count; ++i) {
-    if (profile_field_names[i] == key) return i;
+    if (profile_fields[i].name == key) return i;
   }
   return field_count;
 }
@@ -63,12 +39,16 @@ Profile read_object_form(json::Reader& reader) {
     }
     if (given[index]) reader.fail("duplicate field `" + key + "`");
     given[index] = true;
-    read_field(reader, index, profile);
+    read_field(reader, profile_fields[index], profile);
   }
   for (std::size_t i = 0; i < field_count; ++i) {
-    if (!given[i]) reader.fail("missing field `" + std::string(profile_field_names[i]) + "`");
+    if (!given[i]) reader.fail("missing field `" + std::string(profile_fields[i].name) + "`");
   }
   return profile;
+}
+
+std::string expected_length() {
+  return "expected an array of " + std::to_string(field_count) + " values";
 }
 
 Profile read_array_form(json::Reader& reader) {
@@ -76,14 +56,12 @@ Profile read_array_form(json::Reader& reader) {
   reader.begin_array();
   std::size_t count = 0;
   for (bool first = true; reader.next_element(first); first = false) {
-    if (count == field_count) {
-      reader.fail_at_next("invalid length, expected an array of 9 values");
-    }
-    read_field(reader, count, profile);
+    if (count == field_count) reader.fail_at_next("invalid length, " + expected_length());
+    read_field(reader, profile_fields[count], profile);
     ++count;
   }
   if (count != field_count) {
-    reader.fail("invalid length " + std::to_string(count) + ", expected an array of 9 values");
+    reader.fail("invalid length " + std::to_string(count) + ", " + expected_length());
   }
   return profile;
 }
@@ -92,20 +70,10 @@ Profile read_record(json::Reader& reader) {
   const char next = reader.peek();
   if (next == '{') return read_object_form(reader);
   if (next == '[') return read_array_form(reader);
-  const std::string found = reader.describe_next();
-  if (found.empty()) reader.fail_at_next("expected value");
-  reader.fail_at_next("invalid type: " + found + ", expected struct Profile");
+  reader.fail_value_type("struct Profile");
 }
 
 }  // namespace
-
-Result<Profile> read_profile(json::Reader& reader) {
-  try {
-    return read_record(reader);
-  } catch (const json::ParseError& error) {
-    return Error{error.what()};
-  }
-}
 
 Result<std::vector<Profile>> parse_profile_list(std::string_view text) {
   try {

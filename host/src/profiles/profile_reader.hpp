@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "json/reader.hpp"
 #include "profiles/profile.hpp"
 
 namespace velmora::profiles {
 
 // The whole list, or the description of the first fault; never a part of it.
 Result<std::vector<Profile>> parse_profile_list(std::string_view text);
-
-// One record at the reader's position, in either form. On a fault the reader
-// stands somewhere inside the record and must not be used further.
-Result<Profile> read_profile(json::Reader& reader);
 
 }  // namespace velmora::profiles

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/assets.hpp"
+#include "app/serve_asset.hpp"
 
 namespace velmora::platform::gtk {
 namespace {

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/document_scripts.hpp"
 #include "app/url_origin.hpp"
 
 namespace velmora::platform::gtk {

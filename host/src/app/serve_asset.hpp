@@ -11,12 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace velmora::app {
+#include "app/embedded_asset.hpp"
 
-struct EmbeddedAsset {
-  std::string_view key;   // path below the origin, with its leading "/"
-  std::string_view data;  // Brotli-compressed bytes
-};
+namespace velmora::app {
 
 struct AssetResponse {
   int status = 200;
@@ -32,8 +29,5 @@ struct AssetResponse {
 std::optional<AssetResponse> serve_asset(std::span<const EmbeddedAsset> assets,
                                          std::string_view origin, std::string_view url,
                                          std::ostream& diagnostics);
-
-// The content type for served bytes requested under `path`.
-std::string asset_mime_type(std::string_view bytes, std::string_view path);
 
 }  // namespace velmora::app
