@@ -99,12 +99,19 @@ struct Command {
 };
 
 // The commands that the page may call, by the exact name it calls them by.
+// One row each, so that a command is added by a row and its handler.
+// clang-format off
 constexpr Command commands[] = {
-    {"get_profiles", get_profiles},     {"get_profile_data_path", get_profile_data_path},
-    {"create_profile", create_profile}, {"open_guest_profile", open_guest_profile},
-    {"switch_profile", switch_profile}, {"delete_profile", delete_profile},
-    {"rename_profile", rename_profile}, {"get_active_profile", get_active_profile},
+    {"get_profiles", get_profiles},
+    {"get_profile_data_path", get_profile_data_path},
+    {"create_profile", create_profile},
+    {"open_guest_profile", open_guest_profile},
+    {"switch_profile", switch_profile},
+    {"delete_profile", delete_profile},
+    {"rename_profile", rename_profile},
+    {"get_active_profile", get_active_profile},
 };
+// clang-format on
 
 const Command* find_command(std::string_view name) {
   for (const Command& command : commands) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmora::profiles {
 
@@ -43,5 +45,20 @@ inline constexpr std::array<ProfileField, 9> profile_fields = {{
     {.name = "data_path", .text = &Profile::data_path},
     {.name = "sync_enabled", .flag = &Profile::sync_enabled},
 }};
+
+namespace detail {
+template <class Visit, std::size_t... I>
+constexpr void visit_profile_fields(Visit& visit, std::index_sequence<I...>) {
+  (visit(profile_fields[I]), ...);
+}
+}  // namespace detail
+
+// Calls `visit` with each entry of profile_fields in order. The calls are
+// laid out at compile time, so that a writer going through the list costs
+// no more than one that names each field itself.
+template <class Visit>
+constexpr void for_each_profile_field(Visit&& visit) {
+  detail::visit_profile_fields(visit, std::make_index_sequence<profile_fields.size()>{});
+}
 
 }  // namespace velmora::profiles

@@ -13,10 +13,10 @@ using Json = nlohmann::ordered_json;
 Json profile_object(Profile&& profile) {
   Json::object_t members;
   members.reserve(profile_fields.size());
-  for (const ProfileField& field : profile_fields) {
+  for_each_profile_field([&](const ProfileField& field) {
     members.emplace(field.name,
                     field.text ? Json(std::move(profile.*field.text)) : Json(profile.*field.flag));
-  }
+  });
   return Json(std::move(members));
 }
 
@@ -35,14 +35,14 @@ Json profile_list_to_json(std::vector<Profile> list) {
 
 void write_profile_pretty(const Profile& profile, json::PrettyWriter& writer) {
   writer.begin_object();
-  for (const ProfileField& field : profile_fields) {
+  for_each_profile_field([&](const ProfileField& field) {
     writer.key(field.name);
     if (field.text) {
       writer.string(profile.*field.text);
     } else {
       writer.boolean(profile.*field.flag);
     }
-  }
+  });
   writer.end_object();
 }
 
@@ -52,9 +52,9 @@ std::string profile_list_file_text(const std::vector<Profile>& list) {
   std::size_t estimate = 2;
   for (const Profile& profile : list) {
     estimate += 200;
-    for (const ProfileField& field : profile_fields) {
+    for_each_profile_field([&](const ProfileField& field) {
       if (field.text) estimate += (profile.*field.text).size();
-    }
+    });
   }
   json::PrettyWriter writer;
   writer.reserve(estimate);
