@@ -1,10 +1,10 @@
-# The executable: the GTK and WebKitGTK platform layer, main, install rules
+# The executable: the GTK and WebKitGTK shell, main, install rules
 # and the end-to-end tests of the real program.
 
 pkg_check_modules(GTK_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 
 # The only library that sees GTK's and WebKit's headers.
-file(GLOB VELMORA_GTK_SOURCES CONFIGURE_DEPENDS src/platform/gtk/*.cpp)
+file(GLOB VELMORA_GTK_SOURCES CONFIGURE_DEPENDS src/gtk/*.cpp)
 add_library(velmora_gtk STATIC ${VELMORA_GTK_SOURCES})
 target_link_libraries(velmora_gtk PUBLIC velmora_core PkgConfig::GTK_WEBKIT)
 target_compile_options(velmora_gtk PRIVATE ${VELMORA_WARNINGS})

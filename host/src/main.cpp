@@ -10,9 +10,9 @@
 #include "app/invoke_key.hpp"
 #include "app/profile_folder_claim.hpp"
 #include "app/window_icon.hpp"
-#include "platform/folders.hpp"
-#include "platform/gtk/run_application.hpp"
-#include "platform/quit_signals.hpp"
+#include "gtk/run_application.hpp"
+#include "os/folders.hpp"
+#include "os/quit_signals.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace {
 // entry of .preinit_array with these arguments.
 using PreinitStep = void (*)(int, char**, char**);
 [[gnu::used, gnu::section(".preinit_array")]] const PreinitStep block_quit_signals_first =
-    [](int, char**, char**) { velmora::platform::block_quit_signals(); };
+    [](int, char**, char**) { velmora::os::block_quit_signals(); };
 
 }  // namespace
 
@@ -35,25 +35,24 @@ int main(int argc, char** argv) {
   Result<std::string> kept = app::kept_argument(argc, argv);
   if (!kept) {
     std::cerr << kept.error() << '\n';
-    return platform::gtk::start_up_failure_status;
+    return gtk::start_up_failure_status;
   }
 
   Result<std::string> invoke_key = app::make_invoke_key();
   if (!invoke_key) {
     // The error already says that generating the key failed.
     std::cerr << invoke_key.error() << '\n';
-    return platform::gtk::start_up_failure_status;
+    return gtk::start_up_failure_status;
   }
 
   // One program per profile folder: a later start hands its argument to the
   // running program and ends here, before it makes a window or a store.
-  app::FolderClaim claim = app::claim_profile_folder(platform::roaming_app_data_folder(),
-                                                     platform::runtime_folder(), *kept, std::cerr);
+  app::FolderClaim claim = app::claim_profile_folder(os::roaming_app_data_folder(),
+                                                     os::runtime_folder(), *kept, std::cerr);
   if (std::optional<int> status = app::exit_status_without_window(claim.role)) return *status;
 
   const app::Config config = app::make_config(
       app::EMBEDDED_ASSETS,
       app::WindowIcon{app::window_icon_size, app::window_icon_size, app::WINDOW_ICON_RGBA});
-  return platform::gtk::run_application(config, std::move(*invoke_key), std::move(*kept),
-                                        std::move(claim));
+  return gtk::run_application(config, std::move(*invoke_key), std::move(*kept), std::move(claim));
 }

@@ -1,4 +1,4 @@
-#include "platform/folders.hpp"
+#include "os/folders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 using Environment = std::map<std::string, std::string>;
@@ -76,4 +76,4 @@ TEST(Folders, RuntimeFolderIsTheVariableOrNothing) {
 }
 
 }  // namespace
-}  // namespace velmora::platform
+}  // namespace velmora::os

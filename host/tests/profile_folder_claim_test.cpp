@@ -21,10 +21,10 @@ using namespace std::chrono_literals;
 // message without blocking and acknowledges it.
 class Holder {
  public:
-  explicit Holder(platform::LocalListener& listener)
+  explicit Holder(os::LocalListener& listener)
       : thread_([&listener, this] {
           const auto until = std::chrono::steady_clock::now() + 5s;
-          std::optional<platform::LocalConnection> connection;
+          std::optional<os::LocalConnection> connection;
           HandoverDecoder decoder;
           char buffer[4096];
           while (std::chrono::steady_clock::now() < until) {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "app/start_decision.hpp"
-#include "platform/file_lock.hpp"
-#include "platform/local_socket.hpp"
+#include "os/file_lock.hpp"
+#include "os/local_socket.hpp"
 
 namespace velmora::app {
 
@@ -21,8 +21,8 @@ struct FolderClaim {
   // A first start holds both until it leaves. The listener is declared last
   // so that it goes first: its socket file is removed while the lock still
   // says whose it is.
-  std::optional<platform::FileLock> lock;
-  std::optional<platform::LocalListener> listener;
+  std::optional<os::FileLock> lock;
+  std::optional<os::LocalListener> listener;
 };
 
 // The lock file, inside the store folder.

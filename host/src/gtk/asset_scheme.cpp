@@ -1,11 +1,11 @@
-#include "platform/gtk/asset_scheme.hpp"
+#include "gtk/asset_scheme.hpp"
 
 #include <iostream>
 #include <string>
 
 #include "app/serve_asset.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 namespace {
 
 void answer_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -57,4 +57,4 @@ void register_asset_scheme(WebKitWebContext* context, const app::Config& config)
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

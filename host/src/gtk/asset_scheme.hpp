@@ -7,11 +7,11 @@
 
 #include "app/config.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 
 // Registers the configuration's scheme on `context` as secure (its pages are
 // secure contexts) and CORS-enabled, answered by serve_asset. `config` must
 // outlive the context.
 void register_asset_scheme(WebKitWebContext* context, const app::Config& config);
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

@@ -1,9 +1,9 @@
-#include "platform/gtk/automation.hpp"
+#include "gtk/automation.hpp"
 
 #include <string>
 #include <utility>
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 namespace {
 
 struct AutomationTarget {
@@ -47,4 +47,4 @@ void serve_automation_sessions(WebKitWebContext* context, const app::Config& con
       GConnectFlags(0));
 }
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "app/config.hpp"
-#include "platform/gtk/host_window.hpp"
+#include "gtk/host_window.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 
 // Answers every automation session of `context` with `window`'s view and
 // calls `on_closing` when a session is about to close, which ends the
@@ -18,4 +18,4 @@ namespace velmora::platform::gtk {
 void serve_automation_sessions(WebKitWebContext* context, const app::Config& config,
                                HostWindow& window, std::function<void()> on_closing);
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

@@ -1,4 +1,4 @@
-#include "platform/gtk/handover_server.hpp"
+#include "gtk/handover_server.hpp"
 
 #include <glib-unix.h>
 
@@ -8,7 +8,7 @@
 
 #include "app/handover_message.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 namespace {
 
 // A later start waits about as long for its answer.
@@ -23,13 +23,13 @@ constexpr std::size_t read_chunk = 64 * 1024;
 
 struct HandoverServer::Connection {
   HandoverServer* server;
-  LocalConnection socket;
+  os::LocalConnection socket;
   app::HandoverDecoder decoder;
   guint watch = 0;
   guint timer = 0;
 };
 
-HandoverServer::HandoverServer(LocalListener& listener,
+HandoverServer::HandoverServer(os::LocalListener& listener,
                                std::function<bool(const std::string&)> take)
     : listener_(listener), take_(std::move(take)), buffer_(read_chunk) {
   watch_listener();
@@ -115,4 +115,4 @@ void HandoverServer::drop(Connection& connection) {
   std::erase_if(connections_, [&](const auto& held) { return held.get() == &connection; });
 }
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

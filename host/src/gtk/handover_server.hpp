@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_socket.hpp"
+#include "os/local_socket.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 
 class HandoverServer {
  public:
   // `take` gets each complete argument and says whether it took it; only
   // then does the later start get its acknowledgement. `listener` must
   // outlive the server.
-  HandoverServer(LocalListener& listener, std::function<bool(const std::string&)> take);
+  HandoverServer(os::LocalListener& listener, std::function<bool(const std::string&)> take);
   // Stops watching and closes every open connection unanswered.
   ~HandoverServer();
 
@@ -42,7 +42,7 @@ class HandoverServer {
   void serve(Connection& connection);
   void drop(Connection& connection);
 
-  LocalListener& listener_;
+  os::LocalListener& listener_;
   std::function<bool(const std::string&)> take_;
   guint listener_watch_ = 0;
   guint resume_timer_ = 0;
@@ -50,4 +50,4 @@ class HandoverServer {
   std::vector<char> buffer_;
 };
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

@@ -1,4 +1,4 @@
-#include "platform/gtk/host_window.hpp"
+#include "gtk/host_window.hpp"
 
 #include <string_view>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "app/document_scripts.hpp"
 #include "app/url_origin.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 namespace {
 
 // Texts that the transport script posts for resizing undecorated windows from
@@ -213,4 +213,4 @@ void HostWindow::on_view_close(WebKitWebView*, gpointer data) {
   if (self->window_ != nullptr) gtk_widget_destroy(self->window_);
 }
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

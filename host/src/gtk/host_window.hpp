@@ -17,7 +17,7 @@
 #include "app/window.hpp"
 #include "base/result.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 
 class HostWindow final : public app::Window {
  public:
@@ -76,4 +76,4 @@ class HostWindow final : public app::Window {
   std::string document_url_;
 };
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

@@ -1,4 +1,4 @@
-#include "platform/gtk/run_application.hpp"
+#include "gtk/run_application.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -14,15 +14,15 @@
 #include "app/dispatch.hpp"
 #include "app/exit_status.hpp"
 #include "app/setup_app.hpp"
-#include "platform/automation_mode.hpp"
-#include "platform/folders.hpp"
-#include "platform/gtk/automation.hpp"
-#include "platform/gtk/handover_server.hpp"
-#include "platform/gtk/host_window.hpp"
-#include "platform/gtk/web_context.hpp"
-#include "platform/quit_signals.hpp"
+#include "gtk/automation.hpp"
+#include "gtk/handover_server.hpp"
+#include "gtk/host_window.hpp"
+#include "gtk/web_context.hpp"
+#include "os/automation_mode.hpp"
+#include "os/folders.hpp"
+#include "os/quit_signals.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 namespace {
 
 // Longer than the network process's local-storage commit interval (500 ms).
@@ -63,7 +63,7 @@ gboolean on_quit_signal(gpointer leaving) {
 class QuitSignalWatch {
  public:
   explicit QuitSignalWatch(Leaving& leaving) {
-    for (int signal_number : quit_signals()) {
+    for (int signal_number : os::quit_signals()) {
       sources_.push_back(g_unix_signal_add(signal_number, on_quit_signal, &leaving));
     }
   }
@@ -81,8 +81,8 @@ class QuitSignalWatch {
 
 int run_application(const app::Config& config, std::string invoke_key, std::string kept_argument,
                     app::FolderClaim claim) {
-  const bool automation = automation_requested();
-  close_inspector_unless_automation(automation);
+  const bool automation = os::automation_requested();
+  os::close_inspector_unless_automation(automation);
 
   // The quit signals have been blocked since the process started; one that
   // arrived meanwhile is pending and reaches GLib's handler as soon as they
@@ -90,7 +90,7 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
   // would inherit the blocked mask.
   Leaving leaving;
   QuitSignalWatch quit_signal_watch(leaving);
-  unblock_quit_signals();
+  os::unblock_quit_signals();
 
   const std::string identifier(config.identity.identifier);
   const std::string product_name(config.identity.product_name);
@@ -140,7 +140,8 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
     HostWindow& window_;
   } application(*shared_state, **window);
 
-  auto hooked = app::setup_app(application, std::move(kept_argument), roaming_app_data_folder());
+  auto hooked =
+      app::setup_app(application, std::move(kept_argument), os::roaming_app_data_folder());
   if (!hooked) {
     std::cerr << hooked.error() << '\n';
     return start_up_failure_status;
@@ -177,4 +178,4 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
   return app::normal_exit_status;
 }
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

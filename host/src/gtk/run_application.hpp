@@ -10,7 +10,7 @@
 #include "app/exit_status.hpp"
 #include "app/profile_folder_claim.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 
 // The exit status of every start-up failure.
 inline constexpr int start_up_failure_status = app::start_up_failure_status;
@@ -23,4 +23,4 @@ inline constexpr int start_up_failure_status = app::start_up_failure_status;
 int run_application(const app::Config& config, std::string invoke_key, std::string kept_argument,
                     app::FolderClaim claim);
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

@@ -1,15 +1,15 @@
-#include "platform/gtk/web_context.hpp"
+#include "gtk/web_context.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "platform/folders.hpp"
-#include "platform/gtk/asset_scheme.hpp"
-#include "platform/usable_directory.hpp"
+#include "gtk/asset_scheme.hpp"
+#include "os/folders.hpp"
+#include "os/usable_directory.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 namespace {
 
 // The folder joined with the identifier, made ready for WebKit; empty when
@@ -18,7 +18,7 @@ Result<std::optional<std::filesystem::path>> prepare_folder(
     const std::optional<std::filesystem::path>& base, std::string_view identifier) {
   if (!base) return std::optional<std::filesystem::path>();
   std::filesystem::path folder = *base / identifier;
-  if (auto usable = ensure_usable_directory(folder); !usable) return Error{usable.error()};
+  if (auto usable = os::ensure_usable_directory(folder); !usable) return Error{usable.error()};
   return std::optional<std::filesystem::path>(std::move(folder));
 }
 
@@ -26,7 +26,7 @@ Result<std::optional<std::filesystem::path>> prepare_folder(
 
 Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation,
                                            std::ostream& diagnostics) {
-  auto data = prepare_folder(local_app_data_folder(), config.identity.identifier);
+  auto data = prepare_folder(os::local_app_data_folder(), config.identity.identifier);
   if (!data) return Error{"the webview's data folder is unusable: " + data.error()};
 
   WebKitWebContext* context = nullptr;
@@ -34,7 +34,7 @@ Result<WebKitWebContext*> make_web_context(const app::Config& config, bool autom
   if (*data) {
     // A cache is only a cache: when its folder is unusable the webview runs
     // without one rather than not at all.
-    auto cache = prepare_folder(cache_folder(), config.identity.identifier);
+    auto cache = prepare_folder(os::cache_folder(), config.identity.identifier);
     if (!cache) {
       diagnostics << "the webview's cache folder is unusable, running without a disk cache: "
                   << cache.error() << '\n';
@@ -60,4 +60,4 @@ Result<WebKitWebContext*> make_web_context(const app::Config& config, bool autom
   return context;
 }
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

@@ -10,7 +10,7 @@
 #include "app/config.hpp"
 #include "base/result.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 
 // A new context (owned by the caller) whose website data lives under the
 // local application-data folder joined with the identifier, and whose cache
@@ -21,4 +21,4 @@ namespace velmora::platform::gtk {
 Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation,
                                            std::ostream& diagnostics);
 
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk

@@ -1,9 +1,9 @@
-#include "platform/automation_mode.hpp"
+#include "os/automation_mode.hpp"
 
 #include <cstdlib>
 #include <string_view>
 
-namespace velmora::platform {
+namespace velmora::os {
 
 bool automation_requested() {
   const char* value = std::getenv("VELMORA_AUTOMATION");
@@ -14,4 +14,4 @@ void close_inspector_unless_automation(bool automation) {
   if (!automation) ::unsetenv("WEBKIT_INSPECTOR_SERVER");
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

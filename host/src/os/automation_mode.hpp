@@ -3,7 +3,7 @@
 // Whether the program may be driven by a WebDriver client, and the one
 // environment change that follows from it.
 
-namespace velmora::platform {
+namespace velmora::os {
 
 // True only when VELMORA_AUTOMATION is exactly "1".
 bool automation_requested();
@@ -14,4 +14,4 @@ bool automation_requested();
 // WebKit starts and before any other thread exists.
 void close_inspector_unless_automation(bool automation);
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -1,4 +1,4 @@
-#include "platform/file_lock.hpp"
+#include "os/file_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/files.hpp"
+#include "os/files.hpp"
 
-namespace velmora::platform {
+namespace velmora::os {
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -41,4 +41,4 @@ Result<std::optional<FileLock>> try_lock_file(const std::filesystem::path& path)
   return Error{"cannot lock " + path.string() + ": " + os_error_text(error)};
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 
-namespace velmora::platform {
+namespace velmora::os {
 
 class FileLock {
  public:
@@ -33,4 +33,4 @@ class FileLock {
 // descriptor is closed on exec, so child processes never keep the lock.
 Result<std::optional<FileLock>> try_lock_file(const std::filesystem::path& path);
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

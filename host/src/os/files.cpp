@@ -1,4 +1,4 @@
-#include "platform/files.hpp"
+#include "os/files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <optional>
 #include <system_error>
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 Error os_error(int error_number) { return Error{os_error_text(error_number)}; }
@@ -266,4 +266,4 @@ Result<bool> move_to_free_name(const std::filesystem::path& from, const std::fil
   return os_error(EEXIST);
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

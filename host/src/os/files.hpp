@@ -10,7 +10,7 @@
 
 #include "base/result.hpp"
 
-namespace velmora::platform {
+namespace velmora::os {
 
 // The system's message for `error_number` and the number, as in
 // "File exists (os error 17)".
@@ -75,4 +75,4 @@ Result<void> remove_tree(const std::filesystem::path& path);
 // symbolic link counts as something and is moved itself).
 Result<bool> move_to_free_name(const std::filesystem::path& from, const std::filesystem::path& to);
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

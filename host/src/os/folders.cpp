@@ -1,8 +1,8 @@
-#include "platform/folders.hpp"
+#include "os/folders.hpp"
 
 #include <cstdlib>
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 // The XDG rules ignore relative values: they would resolve against whatever
@@ -59,4 +59,4 @@ std::optional<std::filesystem::path> runtime_folder() {
   return runtime_folder(process_environment);
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

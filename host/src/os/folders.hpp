@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace velmora::platform {
+namespace velmora::os {
 
 // Gives the value of an environment variable, or nothing when it is unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -30,4 +30,4 @@ std::optional<std::filesystem::path> local_app_data_folder();
 std::optional<std::filesystem::path> cache_folder();
 std::optional<std::filesystem::path> runtime_folder();
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -1,4 +1,4 @@
-#include "platform/local_socket.hpp"
+#include "os/local_socket.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/files.hpp"
+#include "os/files.hpp"
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 Error socket_error(std::string_view what, const std::filesystem::path& path, int error_number) {
@@ -238,4 +238,4 @@ Result<std::string> exchange_with_local_listener(const std::filesystem::path& pa
   return reply;
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -15,7 +15,7 @@
 
 #include "base/result.hpp"
 
-namespace velmora::platform {
+namespace velmora::os {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -88,4 +88,4 @@ Result<std::string> exchange_with_local_listener(const std::filesystem::path& pa
                                                  Deadline deadline,
                                                  const std::function<bool()>& stop = {});
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -1,11 +1,11 @@
-#include "platform/quit_signals.hpp"
+#include "os/quit_signals.hpp"
 
 #include <pthread.h>
 #include <signal.h>
 
 #include <array>
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 constexpr std::array<int, 3> quit_signal_numbers = {SIGINT, SIGTERM, SIGHUP};
@@ -41,4 +41,4 @@ bool quit_signal_pending() {
   return false;
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

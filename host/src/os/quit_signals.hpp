@@ -7,7 +7,7 @@
 
 #include <span>
 
-namespace velmora::platform {
+namespace velmora::os {
 
 // The quit signals' numbers.
 std::span<const int> quit_signals();
@@ -25,4 +25,4 @@ void unblock_quit_signals();
 // Whether a quit signal is pending, which only happens while they are blocked.
 bool quit_signal_pending();
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -1,4 +1,4 @@
-#include "platform/random.hpp"
+#include "os/random.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 std::string errno_text(int error) { return std::strerror(error); }
@@ -61,4 +61,4 @@ Result<void> fill_random(std::span<unsigned char> bytes) {
                "; /dev/urandom: " + errno_text(urandom_error)};
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -1,4 +1,4 @@
-#include "platform/usable_directory.hpp"
+#include "os/usable_directory.hpp"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/files.hpp"
+#include "os/files.hpp"
 
-namespace velmora::platform {
+namespace velmora::os {
 
 Result<void> ensure_usable_directory(const std::filesystem::path& path) {
   if (auto created = make_directory_with_parents(path); !created) {
@@ -26,4 +26,4 @@ Result<void> ensure_usable_directory(const std::filesystem::path& path) {
   return {};
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

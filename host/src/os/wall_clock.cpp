@@ -1,8 +1,8 @@
-#include "platform/wall_clock.hpp"
+#include "os/wall_clock.hpp"
 
 #include <time.h>
 
-namespace velmora::platform {
+namespace velmora::os {
 
 WallTime wall_clock_now() {
   timespec now{};
@@ -11,4 +11,4 @@ WallTime wall_clock_now() {
   return WallTime{static_cast<std::int64_t>(now.tv_sec), static_cast<std::uint32_t>(now.tv_nsec)};
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::os

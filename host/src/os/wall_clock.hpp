@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace velmora::platform {
+namespace velmora::os {
 
 // A reading of the wall clock relative to the Unix epoch, as the kernel gives
 // it: whole seconds (negative before the epoch) and the nanoseconds of that
@@ -15,4 +15,4 @@ struct WallTime {
 // Reads CLOCK_REALTIME.
 WallTime wall_clock_now();
 
-}  // namespace velmora::platform
+}  // namespace velmora::os
