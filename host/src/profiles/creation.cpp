@@ -7,9 +7,9 @@
 #include "profiles/avatar.hpp"
 #include "profiles/commands.hpp"
 #include "profiles/epoch_time.hpp"
+#include "profiles/path_text.hpp"
 #include "profiles/profile_list.hpp"
 #include "profiles/store.hpp"
-#include "profiles/utf8.hpp"
 
 namespace velmora::profiles {
 namespace {

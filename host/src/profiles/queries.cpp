@@ -2,9 +2,9 @@
 
 #include "os/files.hpp"
 #include "profiles/commands.hpp"
+#include "profiles/path_text.hpp"
 #include "profiles/profile_list.hpp"
 #include "profiles/store.hpp"
-#include "profiles/utf8.hpp"
 
 namespace velmora::profiles {
 

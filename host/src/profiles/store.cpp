@@ -5,9 +5,10 @@
 #include "base/utf8.hpp"
 #include "os/files.hpp"
 #include "profiles/epoch_time.hpp"
+#include "profiles/path_text.hpp"
 #include "profiles/profile_json.hpp"
 #include "profiles/profile_reader.hpp"
-#include "profiles/utf8.hpp"
+#include "profiles/whitespace.hpp"
 
 namespace velmora::profiles {
 namespace {

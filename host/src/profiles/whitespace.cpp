@@ -1,4 +1,4 @@
-#include "profiles/utf8.hpp"
+#include "profiles/whitespace.hpp"
 
 #include <cstdint>
 
@@ -38,7 +38,5 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   }
   return text.substr(begin, end - begin);
 }
-
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
 }  // namespace velmora::profiles
