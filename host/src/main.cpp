@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
 
   // One program per profile folder: a later start hands its argument to the
   // running program and ends here, before it makes a window or a store.
-  app::FolderClaim claim = app::claim_profile_folder(os::roaming_app_data_folder(),
-                                                     os::runtime_folder(), *kept, std::cerr);
+  app::FolderClaim claim =
+      app::claim_profile_folder(os::config_home_folder(), os::runtime_folder(), *kept, std::cerr);
   if (std::optional<int> status = app::exit_status_without_window(claim.role)) return *status;
 
   const app::Config config = app::make_config(

@@ -52,13 +52,13 @@ std::filesystem::path instance_socket_path(
                             folder_tag(store_folder.native()) + ".socket");
 }
 
-FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& roaming_folder,
+FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& config_folder,
                                  const std::optional<std::filesystem::path>& runtime_folder,
                                  std::string_view argument, std::ostream& diagnostics,
                                  std::chrono::milliseconds wait) {
   FolderClaim claim;
-  if (!roaming_folder) return claim;
-  const std::filesystem::path folder = *roaming_folder / application_identifier;
+  if (!config_folder) return claim;
+  const std::filesystem::path folder = *config_folder / application_identifier;
   auto unguarded = [&](const std::string& error) {
     diagnostics << "the profile folder cannot be locked, so later starts will open windows of "
                    "their own: "

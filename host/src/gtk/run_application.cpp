@@ -140,8 +140,7 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
     HostWindow& window_;
   } application(*shared_state, **window);
 
-  auto hooked =
-      app::setup_app(application, std::move(kept_argument), os::roaming_app_data_folder());
+  auto hooked = app::setup_app(application, std::move(kept_argument), os::config_home_folder());
   if (!hooked) {
     std::cerr << hooked.error() << '\n';
     return start_up_failure_status;

@@ -26,7 +26,7 @@ Result<std::optional<std::filesystem::path>> prepare_folder(
 
 Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation,
                                            std::ostream& diagnostics) {
-  auto data = prepare_folder(os::local_app_data_folder(), config.identity.identifier);
+  auto data = prepare_folder(os::data_home_folder(), config.identity.identifier);
   if (!data) return Error{"the webview's data folder is unusable: " + data.error()};
 
   WebKitWebContext* context = nullptr;

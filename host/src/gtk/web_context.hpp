@@ -13,11 +13,11 @@
 namespace velmora::gtk {
 
 // A new context (owned by the caller) whose website data lives under the
-// local application-data folder joined with the identifier, and whose cache
-// lives under the cache folder likewise. Each folder is created and checked
+// data home folder joined with the identifier, and whose cache lives under
+// the cache folder likewise. Each folder is created and checked
 // first. A data folder that cannot be made fails; a cache folder that cannot
 // be made gives one line on `diagnostics` and a context without a disk cache.
-// With no local folder resolvable, WebKit's default data folder applies.
+// With no data home folder resolvable, WebKit's default data folder applies.
 Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation,
                                            std::ostream& diagnostics);
 

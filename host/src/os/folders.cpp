@@ -29,11 +29,11 @@ std::optional<std::string> process_environment(const char* name) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> roaming_app_data_folder(const EnvironmentLookup& lookup) {
+std::optional<std::filesystem::path> config_home_folder(const EnvironmentLookup& lookup) {
   return resolve(lookup, "XDG_CONFIG_HOME", ".config");
 }
 
-std::optional<std::filesystem::path> local_app_data_folder(const EnvironmentLookup& lookup) {
+std::optional<std::filesystem::path> data_home_folder(const EnvironmentLookup& lookup) {
   return resolve(lookup, "XDG_DATA_HOME", std::filesystem::path(".local") / "share");
 }
 
@@ -45,12 +45,12 @@ std::optional<std::filesystem::path> runtime_folder(const EnvironmentLookup& loo
   return absolute_variable(lookup, "XDG_RUNTIME_DIR");
 }
 
-std::optional<std::filesystem::path> roaming_app_data_folder() {
-  return roaming_app_data_folder(process_environment);
+std::optional<std::filesystem::path> config_home_folder() {
+  return config_home_folder(process_environment);
 }
 
-std::optional<std::filesystem::path> local_app_data_folder() {
-  return local_app_data_folder(process_environment);
+std::optional<std::filesystem::path> data_home_folder() {
+  return data_home_folder(process_environment);
 }
 
 std::optional<std::filesystem::path> cache_folder() { return cache_folder(process_environment); }

@@ -16,17 +16,17 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 
 // $XDG_CONFIG_HOME when it is set and absolute, else $HOME/.config when HOME
 // is absolute, else nothing.
-std::optional<std::filesystem::path> roaming_app_data_folder(const EnvironmentLookup& lookup);
+std::optional<std::filesystem::path> config_home_folder(const EnvironmentLookup& lookup);
 // $XDG_DATA_HOME, else $HOME/.local/share, by the same rules.
-std::optional<std::filesystem::path> local_app_data_folder(const EnvironmentLookup& lookup);
+std::optional<std::filesystem::path> data_home_folder(const EnvironmentLookup& lookup);
 // $XDG_CACHE_HOME, else $HOME/.cache, by the same rules.
 std::optional<std::filesystem::path> cache_folder(const EnvironmentLookup& lookup);
 // $XDG_RUNTIME_DIR when it is set and absolute; it has no fallback.
 std::optional<std::filesystem::path> runtime_folder(const EnvironmentLookup& lookup);
 
 // The same four over the process environment.
-std::optional<std::filesystem::path> roaming_app_data_folder();
-std::optional<std::filesystem::path> local_app_data_folder();
+std::optional<std::filesystem::path> config_home_folder();
+std::optional<std::filesystem::path> data_home_folder();
 std::optional<std::filesystem::path> cache_folder();
 std::optional<std::filesystem::path> runtime_folder();
 
