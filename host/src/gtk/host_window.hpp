@@ -41,7 +41,7 @@ class HostWindow final : public app::Window {
   bool on_main_thread() const override;
   void post_to_main_thread(std::function<void()> work) override;
 
-  void load(const std::string& url);
+  void load(const std::string& url) override;
   // Null once the native window is gone.
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* native_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
