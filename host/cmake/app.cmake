@@ -1,12 +1,13 @@
-# The executable: the GTK and WebKitGTK platform layer, main, install rules
+# The executable: the GTK and WebKitGTK shell, main, install rules
 # and the end-to-end tests of the real program.
 
 pkg_check_modules(GTK_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 
-# The only library that sees GTK's and WebKit's headers.
-file(GLOB VELMORA_GTK_SOURCES CONFIGURE_DEPENDS src/platform/gtk/*.cpp)
+# The only library that sees GTK's and WebKit's headers. It keeps their
+# include paths to itself, so main.cpp cannot include them either.
+file(GLOB VELMORA_GTK_SOURCES CONFIGURE_DEPENDS src/gtk/*.cpp)
 add_library(velmora_gtk STATIC ${VELMORA_GTK_SOURCES})
-target_link_libraries(velmora_gtk PUBLIC velmora_core PkgConfig::GTK_WEBKIT)
+target_link_libraries(velmora_gtk PUBLIC velmora_core PRIVATE PkgConfig::GTK_WEBKIT)
 target_compile_options(velmora_gtk PRIVATE ${VELMORA_WARNINGS})
 
 add_executable(velmora-browser src/main.cpp)
@@ -51,7 +52,7 @@ if(VELMORA_BUILD_TESTS)
   # The window layer itself, against a real display.
   find_package(GTest REQUIRED)
   add_executable(velmora_gtk_tests tests/gtk/host_window_test.cpp)
-  target_link_libraries(velmora_gtk_tests PRIVATE velmora_gtk GTest::gtest)
+  target_link_libraries(velmora_gtk_tests PRIVATE velmora_gtk PkgConfig::GTK_WEBKIT GTest::gtest)
   target_compile_options(velmora_gtk_tests PRIVATE ${VELMORA_WARNINGS})
   add_test(NAME e2e_host_window
     COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:velmora_gtk_tests>)

@@ -1,5 +1,6 @@
 // The host's entry: the start-up order and nothing else.
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -7,12 +8,14 @@
 #include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/embedded_assets.hpp"
+#include "app/exit_status.hpp"
 #include "app/invoke_key.hpp"
 #include "app/profile_folder_claim.hpp"
 #include "app/window_icon.hpp"
-#include "platform/folders.hpp"
-#include "platform/gtk/run_application.hpp"
-#include "platform/quit_signals.hpp"
+#include "gtk/run_application.hpp"
+#include "os/automation_mode.hpp"
+#include "os/folders.hpp"
+#include "os/quit_signals.hpp"
 
 namespace {
 
@@ -24,7 +27,7 @@ namespace {
 // entry of .preinit_array with these arguments.
 using PreinitStep = void (*)(int, char**, char**);
 [[gnu::used, gnu::section(".preinit_array")]] const PreinitStep block_quit_signals_first =
-    [](int, char**, char**) { velmora::platform::block_quit_signals(); };
+    [](int, char**, char**) { velmora::os::block_quit_signals(); };
 
 }  // namespace
 
@@ -35,25 +38,35 @@ int main(int argc, char** argv) {
   Result<std::string> kept = app::kept_argument(argc, argv);
   if (!kept) {
     std::cerr << kept.error() << '\n';
-    return platform::gtk::start_up_failure_status;
+    return app::start_up_failure_status;
   }
 
   Result<std::string> invoke_key = app::make_invoke_key();
   if (!invoke_key) {
     // The error already says that generating the key failed.
     std::cerr << invoke_key.error() << '\n';
-    return platform::gtk::start_up_failure_status;
+    return app::start_up_failure_status;
   }
 
   // One program per profile folder: a later start hands its argument to the
   // running program and ends here, before it makes a window or a store.
-  app::FolderClaim claim = app::claim_profile_folder(platform::roaming_app_data_folder(),
-                                                     platform::runtime_folder(), *kept, std::cerr);
+  const std::optional<std::filesystem::path> config_folder = os::config_home_folder();
+  app::FolderClaim claim =
+      app::claim_profile_folder(config_folder, os::runtime_folder(), *kept, std::cerr);
   if (std::optional<int> status = app::exit_status_without_window(claim.role)) return *status;
+
+  // Before WebKit starts and before any other thread exists.
+  const bool automation = os::automation_requested();
+  os::close_inspector_unless_automation(automation);
 
   const app::Config config = app::make_config(
       app::EMBEDDED_ASSETS,
       app::WindowIcon{app::window_icon_size, app::window_icon_size, app::WINDOW_ICON_RGBA});
-  return platform::gtk::run_application(config, std::move(*invoke_key), std::move(*kept),
-                                        std::move(claim));
+  return gtk::run_application(config, app::Launch{
+                                          .invoke_key = std::move(*invoke_key),
+                                          .kept_argument = std::move(*kept),
+                                          .claim = std::move(claim),
+                                          .config_folder = config_folder,
+                                          .automation = automation,
+                                      });
 }

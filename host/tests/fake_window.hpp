@@ -18,12 +18,14 @@ class FakeWindow : public app::Window {
   std::string url = "velmora://app.localhost/index.html";
   bool main_thread = true;
   std::vector<std::string> scripts;
+  std::vector<std::string> loads;
   std::vector<std::function<void()>> posted;
   int brought_to_front = 0;
 
   std::string label() const override { return label_text; }
   std::string document_url() const override { return url; }
   void execute_script(const std::string& script) override { scripts.push_back(script); }
+  void load(const std::string& address) override { loads.push_back(address); }
   void bring_to_front() override { ++brought_to_front; }
   bool on_main_thread() const override { return main_thread; }
   void post_to_main_thread(std::function<void()> work) override {

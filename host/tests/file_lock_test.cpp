@@ -1,4 +1,4 @@
-#include "platform/file_lock.hpp"
+#include "os/file_lock.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 class FileLockTest : public ::testing::Test {
@@ -73,4 +73,4 @@ TEST_F(FileLockTest, AFolderThatIsAFileFailsWithAText) {
 }
 
 }  // namespace
-}  // namespace velmora::platform
+}  // namespace velmora::os

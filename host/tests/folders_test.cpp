@@ -1,4 +1,4 @@
-#include "platform/folders.hpp"
+#include "os/folders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 using Environment = std::map<std::string, std::string>;
@@ -23,7 +23,7 @@ TEST(Folders, FollowTheXdgRules) {
   struct Case {
     const char* what;
     Environment environment;
-    std::optional<std::string> roaming, local, cache;
+    std::optional<std::string> config, data, cache;
   };
   const std::vector<Case> cases = {
       {"variables set",
@@ -55,8 +55,8 @@ TEST(Folders, FollowTheXdgRules) {
     auto text = [](const std::optional<std::filesystem::path>& p) {
       return p ? std::optional<std::string>(p->string()) : std::nullopt;
     };
-    EXPECT_EQ(text(roaming_app_data_folder(lookup)), c.roaming) << c.what;
-    EXPECT_EQ(text(local_app_data_folder(lookup)), c.local) << c.what;
+    EXPECT_EQ(text(config_home_folder(lookup)), c.config) << c.what;
+    EXPECT_EQ(text(data_home_folder(lookup)), c.data) << c.what;
     EXPECT_EQ(text(cache_folder(lookup)), c.cache) << c.what;
   }
 }
@@ -76,4 +76,4 @@ TEST(Folders, RuntimeFolderIsTheVariableOrNothing) {
 }
 
 }  // namespace
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/z85.hpp"
-#include "platform/random.hpp"
+#include "os/random.hpp"
 
 namespace velmora::app {
 namespace {
@@ -35,7 +35,7 @@ TEST(InvokeKey, IsTwentyScriptSafeCharactersAndNewEachTime) {
 
 TEST(Random, FillsLargeBuffers) {
   std::array<unsigned char, 4096> bytes{};
-  ASSERT_TRUE(platform::fill_random(bytes).ok());
+  ASSERT_TRUE(os::fill_random(bytes).ok());
   int zeros = 0;
   for (unsigned char b : bytes) zeros += b == 0;
   EXPECT_LT(zeros, 100);  // about 16 expected

@@ -1,4 +1,4 @@
-#include "platform/local_socket.hpp"
+#include "os/local_socket.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 using namespace std::chrono_literals;
@@ -180,4 +180,4 @@ TEST_F(LocalSocketTest, ATooLongPathFailsWithAClearText) {
 }
 
 }  // namespace
-}  // namespace velmora::platform
+}  // namespace velmora::os

@@ -26,7 +26,7 @@ class ProfileCommandsTest : public ::testing::Test {
  protected:
   ProfileCommandsTest()
       : store(temp.root() / "app", [this] {
-          return platform::WallTime{seconds, nanoseconds};
+          return os::WallTime{seconds, nanoseconds};
         }) {}
 
   fs::path dir() const { return temp.root() / "app"; }
@@ -371,7 +371,7 @@ struct SelfPoisoningStore {
   explicit SelfPoisoningStore(fs::path dir)
       : store(std::move(dir), [this] {
           if (reads_until_poison > 0 && --reads_until_poison == 0) poison(store.profiles());
-          return platform::WallTime{42, 1};
+          return os::WallTime{42, 1};
         }) {}
 
   int reads_until_poison = 0;

@@ -21,10 +21,10 @@ using namespace std::chrono_literals;
 // message without blocking and acknowledges it.
 class Holder {
  public:
-  explicit Holder(platform::LocalListener& listener)
+  explicit Holder(os::LocalListener& listener)
       : thread_([&listener, this] {
           const auto until = std::chrono::steady_clock::now() + 5s;
-          std::optional<platform::LocalConnection> connection;
+          std::optional<os::LocalConnection> connection;
           HandoverDecoder decoder;
           char buffer[4096];
           while (std::chrono::steady_clock::now() < until) {
@@ -64,13 +64,13 @@ class ProfileFolderClaimTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
-  FolderClaim claim(const std::optional<std::filesystem::path>& roaming,
+  FolderClaim claim(const std::optional<std::filesystem::path>& config_home,
                     std::string_view argument = "",
                     std::chrono::milliseconds wait = handover_wait) {
-    return claim_profile_folder(roaming, root_, argument, diagnostics_, wait);
+    return claim_profile_folder(config_home, root_, argument, diagnostics_, wait);
   }
-  std::filesystem::path store(const std::filesystem::path& roaming) {
-    return roaming / application_identifier;
+  std::filesystem::path store(const std::filesystem::path& config_home) {
+    return config_home / application_identifier;
   }
 
   std::filesystem::path root_;
@@ -98,23 +98,23 @@ TEST(InstancePaths, WithoutARuntimeFolderBothFilesAreInTheStoreFolder) {
 }
 
 TEST_F(ProfileFolderClaimTest, TheFirstStartHoldsTheFolderAndListens) {
-  const auto roaming = root_ / "config";
-  FolderClaim first = claim(roaming);
+  const auto config_home = root_ / "config";
+  FolderClaim first = claim(config_home);
   EXPECT_EQ(first.role, StartRole::first);
   EXPECT_TRUE(first.lock.has_value());
   ASSERT_TRUE(first.listener.has_value());
   EXPECT_EQ(first.listener->path().parent_path(), root_);
-  EXPECT_TRUE(std::filesystem::exists(instance_lock_path(store(roaming))));
+  EXPECT_TRUE(std::filesystem::exists(instance_lock_path(store(config_home))));
   EXPECT_EQ(exit_status_without_window(first.role), std::nullopt);
   EXPECT_EQ(diagnostics_.str(), "");
 }
 
 TEST_F(ProfileFolderClaimTest, ALaterStartHandsItsArgumentOverAndEnds) {
-  const auto roaming = root_ / "config";
-  FolderClaim first = claim(roaming);
+  const auto config_home = root_ / "config";
+  FolderClaim first = claim(config_home);
   ASSERT_TRUE(first.listener.has_value());
   // Another spelling of the same folder reaches the same program.
-  for (const auto& spelling : {roaming, roaming / "." / ""}) {
+  for (const auto& spelling : {config_home, config_home / "." / ""}) {
     Holder holder(*first.listener);
     const std::string argument = "velmora-browser://oauth/callback?code=1";
     FolderClaim later = claim(spelling, argument);
@@ -129,29 +129,29 @@ TEST_F(ProfileFolderClaimTest, ALaterStartHandsItsArgumentOverAndEnds) {
 }
 
 TEST_F(ProfileFolderClaimTest, AHolderThatNeverAnswersEndsTheLaterStartWith101) {
-  const auto roaming = root_ / "config";
-  FolderClaim first = claim(roaming);
+  const auto config_home = root_ / "config";
+  FolderClaim first = claim(config_home);
   const auto started = std::chrono::steady_clock::now();
-  FolderClaim later = claim(roaming, "x", 300ms);
+  FolderClaim later = claim(config_home, "x", 300ms);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   EXPECT_EQ(later.role, StartRole::folder_busy);
   EXPECT_EQ(exit_status_without_window(later.role), 101);
   EXPECT_NE(diagnostics_.str().find("another program holds the profile folder " +
-                                    store(roaming).string()),
+                                    store(config_home).string()),
             std::string::npos)
       << diagnostics_.str();
 }
 
 TEST_F(ProfileFolderClaimTest, TheFolderIsFreeOnceItsHolderHasGone) {
-  const auto roaming = root_ / "config";
+  const auto config_home = root_ / "config";
   std::filesystem::path socket;
   {
-    FolderClaim first = claim(roaming);
+    FolderClaim first = claim(config_home);
     ASSERT_TRUE(first.listener.has_value());
     socket = first.listener->path();
   }
   EXPECT_FALSE(std::filesystem::exists(socket));
-  EXPECT_EQ(claim(roaming, "x", 300ms).role, StartRole::first);
+  EXPECT_EQ(claim(config_home, "x", 300ms).role, StartRole::first);
 }
 
 TEST_F(ProfileFolderClaimTest, DifferentFoldersAreIndependent) {
@@ -164,14 +164,14 @@ TEST_F(ProfileFolderClaimTest, DifferentFoldersAreIndependent) {
 }
 
 TEST_F(ProfileFolderClaimTest, AMissingRuntimeFolderPutsTheSocketInTheStoreFolder) {
-  const auto roaming = root_ / "config";
-  FolderClaim first = claim_profile_folder(roaming, root_ / "missing", "", diagnostics_);
+  const auto config_home = root_ / "config";
+  FolderClaim first = claim_profile_folder(config_home, root_ / "missing", "", diagnostics_);
   ASSERT_TRUE(first.listener.has_value());
-  EXPECT_EQ(first.listener->path(), store(roaming) / "instance.socket");
+  EXPECT_EQ(first.listener->path(), store(config_home) / "instance.socket");
 }
 
 TEST_F(ProfileFolderClaimTest, AFolderThatCannotBeLockedLeavesTheStartUnguarded) {
-  // No roaming folder: the start-up hook reports it, so nothing is said here.
+  // No configuration folder: the start-up hook reports it, so nothing is said here.
   FolderClaim unresolved = claim(std::nullopt);
   EXPECT_EQ(unresolved.role, StartRole::unguarded);
   EXPECT_EQ(diagnostics_.str(), "");

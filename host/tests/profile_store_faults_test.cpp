@@ -73,7 +73,7 @@ class StoreFaultTest : public ::testing::Test {
     return std::make_unique<ProfileManager>(dir(), [this] {
       // A new nanosecond for every reading gives every created profile an
       // id of its own.
-      return platform::WallTime{seconds, ++nanoseconds};
+      return os::WallTime{seconds, ++nanoseconds};
     });
   }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "os/files.hpp"
 #include "profile_test_support.hpp"
 #include "profiles/commands.hpp"
 #include "profiles/profile_json.hpp"
@@ -202,12 +202,12 @@ TEST_F(ProfileStoreTest, AtomicWriteReportsTheErrorAndKeepsTheOldContent) {
   write_text(file("f"), "old");
   {
     FileSizeLimit limit(10);
-    Result<void> written = platform::write_file_atomically(file("f"), std::string(1000, 'n'));
+    Result<void> written = os::write_file_atomically(file("f"), std::string(1000, 'n'));
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), "File too large (os error 27)");
   }
   EXPECT_EQ(read_text(file("f")), "old");
-  ASSERT_TRUE(platform::write_file_atomically(file("f"), "new").ok());
+  ASSERT_TRUE(os::write_file_atomically(file("f"), "new").ok());
   EXPECT_EQ(read_text(file("f")), "new");
 }
 

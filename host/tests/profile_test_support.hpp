@@ -15,7 +15,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/wall_clock.hpp"
+#include "os/wall_clock.hpp"
 #include "profiles/poisonable_lock.hpp"
 
 namespace velmora::profiles::testing {
@@ -54,7 +54,7 @@ inline std::string read_text(const std::filesystem::path& path) {
 
 // A clock that always reads the same instant.
 inline auto fixed_clock(std::int64_t seconds, std::uint32_t nanoseconds = 0) {
-  return [=] { return platform::WallTime{seconds, nanoseconds}; };
+  return [=] { return os::WallTime{seconds, nanoseconds}; };
 }
 
 // Leaves a hold of the lock through an exception, as a failing operation

@@ -153,27 +153,27 @@ class FakeApplication : public AppHandle {
 class SetupAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    roaming_ = std::filesystem::temp_directory_path() /
-               ("velmora-setup-" + std::to_string(std::random_device{}()));
+    config_home_ = std::filesystem::temp_directory_path() /
+                   ("velmora-setup-" + std::to_string(std::random_device{}()));
   }
-  void TearDown() override { std::filesystem::remove_all(roaming_); }
+  void TearDown() override { std::filesystem::remove_all(config_home_); }
 
-  std::filesystem::path roaming_;
+  std::filesystem::path config_home_;
   FakeApplication app_;
 };
 
-TEST_F(SetupAppTest, BuildsAndRegistersTheStoreInTheRoamingFolder) {
-  ASSERT_TRUE(setup_app(app_, "", roaming_).ok());
+TEST_F(SetupAppTest, BuildsAndRegistersTheStoreInTheConfigFolder) {
+  ASSERT_TRUE(setup_app(app_, "", config_home_).ok());
   auto* store = app_.state.try_get<profiles::ProfileManager>();
   ASSERT_NE(store, nullptr);
-  EXPECT_EQ(store->application_data_dir(), roaming_ / application_identifier);
-  EXPECT_TRUE(std::filesystem::is_directory(roaming_ / application_identifier / "profiles"));
+  EXPECT_EQ(store->application_data_dir(), config_home_ / application_identifier);
+  EXPECT_TRUE(std::filesystem::is_directory(config_home_ / application_identifier / "profiles"));
   EXPECT_TRUE(app_.window.scripts.empty());
 }
 
 TEST_F(SetupAppTest, EvaluatesTheLaunchUrlScriptOnceInWindowMain) {
   const std::string url = "velmora-browser://oauth/callback?code=a'b";
-  ASSERT_TRUE(setup_app(app_, url, roaming_).ok());
+  ASSERT_TRUE(setup_app(app_, url, config_home_).ok());
   ASSERT_EQ(app_.window.scripts.size(), 1u);
   EXPECT_EQ(app_.window.scripts[0], launch_url_script(url));
 }
@@ -182,7 +182,7 @@ TEST_F(SetupAppTest, EvaluatesNothingForOtherArguments) {
   for (const char* argument :
        {"", "velmora-browser:/x", "VELMORA-BROWSER://x", "https://example.com", "--flag"}) {
     FakeApplication app;
-    ASSERT_TRUE(setup_app(app, argument, roaming_).ok());
+    ASSERT_TRUE(setup_app(app, argument, config_home_).ok());
     EXPECT_TRUE(app.window.scripts.empty()) << argument;
     EXPECT_NE(app.state.try_get<profiles::ProfileManager>(), nullptr);
   }
@@ -190,7 +190,7 @@ TEST_F(SetupAppTest, EvaluatesNothingForOtherArguments) {
 
 TEST_F(SetupAppTest, WithoutWindowMainTheStoreIsStillRegistered) {
   app_.has_main = false;
-  ASSERT_TRUE(setup_app(app_, "velmora-browser://x", roaming_).ok());
+  ASSERT_TRUE(setup_app(app_, "velmora-browser://x", config_home_).ok());
   EXPECT_NE(app_.state.try_get<profiles::ProfileManager>(), nullptr);
   EXPECT_TRUE(app_.window.scripts.empty());
 }
@@ -229,7 +229,7 @@ TEST(HandedOverArgument, IsRefusedOnceTheWindowIsGone) {
   EXPECT_TRUE(app.window.scripts.empty());
 }
 
-TEST_F(SetupAppTest, UnresolvedRoamingFolderFailsWithTheFixedText) {
+TEST_F(SetupAppTest, UnresolvedConfigFolderFailsWithTheFixedText) {
   auto result = setup_app(app_, "velmora-browser://x", std::nullopt);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "Failed to resolve app data dir");

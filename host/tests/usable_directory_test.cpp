@@ -1,4 +1,4 @@
-#include "platform/usable_directory.hpp"
+#include "os/usable_directory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-namespace velmora::platform {
+namespace velmora::os {
 namespace {
 
 class UsableDirectoryTest : public ::testing::Test {
@@ -38,4 +38,4 @@ TEST_F(UsableDirectoryTest, FailsWhenAFileStandsInTheWay) {
 }
 
 }  // namespace
-}  // namespace velmora::platform
+}  // namespace velmora::os

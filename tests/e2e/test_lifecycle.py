@@ -76,7 +76,7 @@ class ExitTest(ProgramTest):
         self.assertEqual(result.returncode, 101)
         self.assertIn(b"error while running the application", result.stderr)
 
-    def test_unresolvable_roaming_folder_exits_with_101(self):
+    def test_unresolvable_config_folder_exits_with_101(self):
         for home in (None, "", "relative/home"):
             with self.subTest(home=home):
                 result = self.run_program(env=self.program_env(XDG_CONFIG_HOME=None, HOME=home))

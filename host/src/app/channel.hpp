@@ -13,7 +13,7 @@
 
 namespace velmora::app {
 
-// The name under which the platform registers the webview's script message
+// The name under which the shell registers the webview's script message
 // handler; the transport script posts to window.webkit.messageHandlers.<name>.
 inline constexpr std::string_view message_handler_name = "ipc";
 

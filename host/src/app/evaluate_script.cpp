@@ -9,7 +9,7 @@ void evaluate_script(Window& window, std::string script) {
     window.execute_script(script);
     return;
   }
-  // The platform drops posted work whose window has gone, so the reference
+  // The shell drops posted work whose window has gone, so the reference
   // is only used while the window exists.
   window.post_to_main_thread(
       [&window, script = std::move(script)] { window.execute_script(script); });

@@ -3,13 +3,13 @@
 #include <array>
 
 #include "app/z85.hpp"
-#include "platform/random.hpp"
+#include "os/random.hpp"
 
 namespace velmora::app {
 
 Result<std::string> make_invoke_key() {
   std::array<unsigned char, 16> bytes{};
-  Result<void> filled = platform::fill_random(bytes);
+  Result<void> filled = os::fill_random(bytes);
   if (!filled) return Error{"failed to generate invoke key: " + filled.error()};
   return z85_encode(bytes);
 }

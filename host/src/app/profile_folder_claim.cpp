@@ -10,8 +10,8 @@
 #include "app/exit_status.hpp"
 #include "app/handover_message.hpp"
 #include "app/identity.hpp"
-#include "platform/files.hpp"
-#include "platform/quit_signals.hpp"
+#include "os/files.hpp"
+#include "os/quit_signals.hpp"
 
 namespace velmora::app {
 namespace {
@@ -52,20 +52,20 @@ std::filesystem::path instance_socket_path(
                             folder_tag(store_folder.native()) + ".socket");
 }
 
-FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& roaming_folder,
+FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& config_folder,
                                  const std::optional<std::filesystem::path>& runtime_folder,
                                  std::string_view argument, std::ostream& diagnostics,
                                  std::chrono::milliseconds wait) {
   FolderClaim claim;
-  if (!roaming_folder) return claim;
-  const std::filesystem::path folder = *roaming_folder / application_identifier;
+  if (!config_folder) return claim;
+  const std::filesystem::path folder = *config_folder / application_identifier;
   auto unguarded = [&](const std::string& error) {
     diagnostics << "the profile folder cannot be locked, so later starts will open windows of "
                    "their own: "
                 << error << '\n';
     return std::move(claim);
   };
-  if (auto made = platform::make_directory_with_parents(folder); !made) {
+  if (auto made = os::make_directory_with_parents(folder); !made) {
     return unguarded("cannot create " + folder.string() + ": " + made.error());
   }
 
@@ -83,7 +83,7 @@ FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& roa
   const StartRoutes routes{
       .try_lock =
           [&] {
-            auto attempt = platform::try_lock_file(lock_path);
+            auto attempt = os::try_lock_file(lock_path);
             if (!attempt) {
               lock_error = attempt.error();
               return LockAttempt::unusable;
@@ -94,11 +94,11 @@ FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& roa
           },
       .hand_over =
           [&](SteadyTime deadline) {
-            auto reply = platform::exchange_with_local_listener(socket_path, message, 1, deadline,
-                                                                platform::quit_signal_pending);
+            auto reply = os::exchange_with_local_listener(socket_path, message, 1, deadline,
+                                                          os::quit_signal_pending);
             return reply && *reply == std::string_view(&handover_acknowledgement, 1);
           },
-      .quit_requested = platform::quit_signal_pending,
+      .quit_requested = os::quit_signal_pending,
       .now = [] { return std::chrono::steady_clock::now(); },
       .pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
   };
@@ -106,7 +106,7 @@ FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& roa
 
   switch (claim.role) {
     case StartRole::first:
-      if (auto listener = platform::LocalListener::listen_at(socket_path)) {
+      if (auto listener = os::LocalListener::listen_at(socket_path)) {
         claim.listener = std::move(*listener);
       } else {
         diagnostics << "later starts cannot hand their argument to this program: "

@@ -1,6 +1,6 @@
 #pragma once
 
-// A start's claim on its profile folder (the roaming folder joined with the
+// A start's claim on its profile folder (the configuration folder joined with the
 // identifier): the first start holds the folder's lock and listens for later
 // starts; a later start hands its argument over and ends.
 
@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "app/start_decision.hpp"
-#include "platform/file_lock.hpp"
-#include "platform/local_socket.hpp"
+#include "os/file_lock.hpp"
+#include "os/local_socket.hpp"
 
 namespace velmora::app {
 
@@ -21,8 +21,8 @@ struct FolderClaim {
   // A first start holds both until it leaves. The listener is declared last
   // so that it goes first: its socket file is removed while the lock still
   // says whose it is.
-  std::optional<platform::FileLock> lock;
-  std::optional<platform::LocalListener> listener;
+  std::optional<os::FileLock> lock;
+  std::optional<os::LocalListener> listener;
 };
 
 // The lock file, inside the store folder.
@@ -36,12 +36,12 @@ std::filesystem::path instance_socket_path(
     const std::optional<std::filesystem::path>& runtime_folder);
 
 // Decides the start's role and, for a first start, listens for later ones.
-// With no roaming folder there is nothing to guard: the start-up hook
+// With no configuration folder there is nothing to guard: the start-up hook
 // reports that. A folder that cannot be made or locked leaves the start
 // unguarded. One line goes to `diagnostics` when the start is unguarded for
 // that reason, when a first start cannot listen, and when the holder never
 // took the argument.
-FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& roaming_folder,
+FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& config_folder,
                                  const std::optional<std::filesystem::path>& runtime_folder,
                                  std::string_view argument, std::ostream& diagnostics,
                                  std::chrono::milliseconds wait = handover_wait);

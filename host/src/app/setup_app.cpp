@@ -78,12 +78,12 @@ bool take_handed_over_argument(AppHandle& app, std::string_view argument) {
 }
 
 Result<void> setup_app(AppHandle& app, std::string kept_argument,
-                       const std::optional<std::filesystem::path>& roaming_folder) {
-  if (!roaming_folder) return Error{std::string(app_data_unresolved_text)};
+                       const std::optional<std::filesystem::path>& config_folder) {
+  if (!config_folder) return Error{std::string(app_data_unresolved_text)};
   // The store lives in the shared state until the process ends. A store that
   // is somehow registered already stays; the hook carries on either way.
   (void)app.shared_state().manage(
-      std::make_unique<profiles::ProfileManager>(*roaming_folder / application_identifier));
+      std::make_unique<profiles::ProfileManager>(*config_folder / application_identifier));
 
   if (Window* window = app.find_window(main_window_label))
     hand_launch_url_to(*window, kept_argument);

@@ -50,12 +50,12 @@ void hand_launch_url_to(Window& window, std::string_view argument);
 // way out.
 bool take_handed_over_argument(AppHandle& app, std::string_view argument);
 
-// Builds the profile store in `roaming_folder` (the user's roaming
-// application-data folder, empty when it cannot be resolved), registers it,
-// and evaluates the launch-URL script once in window "main" when
-// `kept_argument` is a launch URL. Fails only with app_data_unresolved_text,
-// which the platform turns into exit status 101.
+// Builds the profile store in `config_folder` (the user's configuration
+// folder, $XDG_CONFIG_HOME or its fallback; empty when it cannot be
+// resolved), registers it, and evaluates the launch-URL script once in window
+// "main" when `kept_argument` is a launch URL. Fails only with
+// app_data_unresolved_text, which start-up turns into exit status 101.
 Result<void> setup_app(AppHandle& app, std::string kept_argument,
-                       const std::optional<std::filesystem::path>& roaming_folder);
+                       const std::optional<std::filesystem::path>& config_folder);
 
 }  // namespace velmora::app

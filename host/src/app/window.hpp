@@ -6,7 +6,7 @@
 namespace velmora::app {
 
 // What the portable host knows of a window: its label, its webview's
-// top-level document, and the main thread's event loop. The platform layer
+// top-level document, and the main thread's event loop. The shell
 // implements it; tests use a fake that records scripts.
 class Window {
  public:
@@ -18,6 +18,9 @@ class Window {
   // Asks the webview to run `script` in its top-level document without
   // waiting for it. Main thread only; nothing happens when the webview is gone.
   virtual void execute_script(const std::string& script) = 0;
+  // Starts loading `url` as the top-level document; the page itself loads
+  // once the event loop runs.
+  virtual void load(const std::string& url) = 0;
   // Shows the window and raises it above the others, as far as the desktop
   // lets a program do that.
   virtual void bring_to_front() = 0;

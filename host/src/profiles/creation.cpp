@@ -3,13 +3,13 @@
 #include <optional>
 #include <utility>
 
-#include "platform/files.hpp"
+#include "os/files.hpp"
 #include "profiles/avatar.hpp"
 #include "profiles/commands.hpp"
 #include "profiles/epoch_time.hpp"
+#include "profiles/path_text.hpp"
 #include "profiles/profile_list.hpp"
 #include "profiles/store.hpp"
-#include "profiles/utf8.hpp"
 
 namespace velmora::profiles {
 namespace {
@@ -24,10 +24,9 @@ struct NewDataDir {
 
 NewDataDir make_new_data_dir(const ProfileManager& store, std::string_view id) {
   const std::filesystem::path& directory = store.application_data_dir();
-  const bool existed =
-      is_plain_directory_name(id) && platform::path_exists(directory / "profiles" / id);
+  const bool existed = is_plain_directory_name(id) && os::path_exists(directory / "profiles" / id);
   std::filesystem::path path = profile_data_dir(directory, id);
-  const bool made = !existed && !path.empty() && platform::path_exists(path);
+  const bool made = !existed && !path.empty() && os::path_exists(path);
   return {std::move(path), made};
 }
 
@@ -41,7 +40,7 @@ void remove_guest_directories(const ProfileManager& store, const std::vector<std
     // An id from a hand-edited file that is not a plain name has no
     // directory of its own; removing by it could reach outside `profiles`.
     if (!is_plain_directory_name(id)) continue;
-    (void)platform::remove_tree(profiles_dir / id);
+    (void)os::remove_tree(profiles_dir / id);
     if (new_guest_id && *new_guest_id == id) {
       (void)profile_data_dir(store.application_data_dir(), id);
     }
@@ -76,7 +75,7 @@ Result<Profile> create_profile(ProfileManager& store, std::string name,
   std::vector<Profile> longer = clone_profile_list(**list);
   longer.push_back(clone_profile(profile));
   if (Result<void> saved = store.save_profiles(longer); !saved) {
-    if (data_dir.made) (void)platform::remove_tree(data_dir.path);
+    if (data_dir.made) (void)os::remove_tree(data_dir.path);
     return Error{saved.error()};
   }
   **list = std::move(longer);
@@ -118,7 +117,7 @@ Result<Profile> open_guest_profile(ProfileManager& store) {
   std::vector<Profile> longer = clone_profile_list(**list);
   longer.push_back(clone_profile(profile));
   if (Result<void> saved = store.save_profiles(longer); !saved) {
-    if (data_dir.made) (void)platform::remove_tree(data_dir.path);
+    if (data_dir.made) (void)os::remove_tree(data_dir.path);
     if (store.save_profiles(before).ok()) {
       // The earlier guests are back in the file, so back in memory too; their
       // directories were never touched.

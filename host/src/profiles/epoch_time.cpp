@@ -16,12 +16,12 @@ std::string decimal_text(Uint128 value) {
   return std::string(digits, count);
 }
 
-std::string epoch_seconds_text(platform::WallTime time) {
+std::string epoch_seconds_text(os::WallTime time) {
   if (time.seconds < 0) return "0";
   return decimal_text(static_cast<Uint128>(time.seconds));
 }
 
-std::string epoch_nanoseconds_text(platform::WallTime time) {
+std::string epoch_nanoseconds_text(os::WallTime time) {
   if (time.seconds < 0) return "0";
   const Uint128 count = static_cast<Uint128>(time.seconds) * 1'000'000'000u + time.nanoseconds;
   return decimal_text(count);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/wall_clock.hpp"
+#include "os/wall_clock.hpp"
 
 namespace velmora::profiles {
 
@@ -13,11 +13,11 @@ namespace velmora::profiles {
 __extension__ typedef unsigned __int128 Uint128;
 
 // Whole seconds since the epoch, in decimal.
-std::string epoch_seconds_text(platform::WallTime time);
+std::string epoch_seconds_text(os::WallTime time);
 
 // Nanoseconds since the epoch as an unsigned 128-bit count, in decimal. Far
 // enough from now the count outgrows 64 bits; it is never cut down to them.
-std::string epoch_nanoseconds_text(platform::WallTime time);
+std::string epoch_nanoseconds_text(os::WallTime time);
 
 // The decimal digits of `value`, without sign or leading zeros.
 std::string decimal_text(Uint128 value);

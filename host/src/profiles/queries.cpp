@@ -1,10 +1,10 @@
 // get_profiles, switch_profile, get_active_profile and get_profile_data_path.
 
-#include "platform/files.hpp"
+#include "os/files.hpp"
 #include "profiles/commands.hpp"
+#include "profiles/path_text.hpp"
 #include "profiles/profile_list.hpp"
 #include "profiles/store.hpp"
-#include "profiles/utf8.hpp"
 
 namespace velmora::profiles {
 
@@ -53,7 +53,7 @@ Result<std::string> get_profile_data_path(ProfileManager& store, std::string id)
   // Only a plain name may become a path: nothing outside `profiles` is made.
   if (!is_plain_directory_name(id)) return Error{"Invalid profile id"};
   const std::filesystem::path path = store.application_data_dir() / "profiles" / id;
-  Result<void> made = platform::make_directory_with_parents(path);
+  Result<void> made = os::make_directory_with_parents(path);
   if (!made.ok()) return Error{made.error()};
   return path_text(path);
 }

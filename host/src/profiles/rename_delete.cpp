@@ -1,6 +1,6 @@
 // rename_profile and delete_profile.
 
-#include "platform/files.hpp"
+#include "os/files.hpp"
 #include "profiles/commands.hpp"
 #include "profiles/profile_list.hpp"
 #include "profiles/store.hpp"
@@ -58,7 +58,7 @@ Result<void> delete_profile(ProfileManager& store, std::string id) {
   // Only a plain name leads to a directory directly inside `profiles`; any
   // other id could name `profiles` itself or a place outside it.
   if (is_plain_directory_name(id)) {
-    (void)platform::remove_tree(store.application_data_dir() / "profiles" / id);
+    (void)os::remove_tree(store.application_data_dir() / "profiles" / id);
   }
   return {};
 }

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "base/utf8.hpp"
-#include "platform/files.hpp"
+#include "os/files.hpp"
 #include "profiles/epoch_time.hpp"
+#include "profiles/path_text.hpp"
 #include "profiles/profile_json.hpp"
 #include "profiles/profile_reader.hpp"
-#include "profiles/utf8.hpp"
+#include "profiles/whitespace.hpp"
 
 namespace velmora::profiles {
 namespace {
@@ -22,10 +23,9 @@ struct LoadedList {
 };
 
 LoadedList load_profile_list(const std::filesystem::path& directory) {
-  platform::FileRead file =
-      platform::read_regular_file(directory / list_file_name, max_store_file_bytes);
-  if (file.outcome == platform::ReadOutcome::missing) return {};
-  if (file.outcome != platform::ReadOutcome::read || !is_valid_utf8(file.content)) {
+  os::FileRead file = os::read_regular_file(directory / list_file_name, max_store_file_bytes);
+  if (file.outcome == os::ReadOutcome::missing) return {};
+  if (file.outcome != os::ReadOutcome::read || !is_valid_utf8(file.content)) {
     return {{}, true};
   }
   Result<std::vector<Profile>> list = parse_profile_list(file.content);
@@ -40,10 +40,9 @@ struct LoadedActiveId {
 };
 
 LoadedActiveId load_active_id(const std::filesystem::path& directory) {
-  platform::FileRead file =
-      platform::read_regular_file(directory / active_file_name, max_store_file_bytes);
-  const bool not_regular = file.outcome == platform::ReadOutcome::not_regular_file;
-  if (file.outcome != platform::ReadOutcome::read || !is_valid_utf8(file.content)) {
+  os::FileRead file = os::read_regular_file(directory / active_file_name, max_store_file_bytes);
+  const bool not_regular = file.outcome == os::ReadOutcome::not_regular_file;
+  if (file.outcome != os::ReadOutcome::read || !is_valid_utf8(file.content)) {
     return {"default", not_regular};
   }
   const std::string_view id = trim_unicode_whitespace(file.content);
@@ -55,8 +54,8 @@ LoadedActiveId load_active_id(const std::filesystem::path& directory) {
 Result<void> write_store_file(const std::filesystem::path& directory, const char* name,
                               std::string_view content) {
   // A missing directory shows in the write's own error.
-  (void)platform::make_directory_with_parents(directory);
-  Result<void> written = platform::write_file_atomically(directory / name, content);
+  (void)os::make_directory_with_parents(directory);
+  Result<void> written = os::write_file_atomically(directory / name, content);
   if (!written.ok()) return Error{std::string("Cannot write ") + name + ": " + written.error()};
   return {};
 }
@@ -67,7 +66,7 @@ Result<void> set_aside(const std::filesystem::path& directory, const char* name,
                        std::atomic<bool>& pending) {
   if (!pending.load()) return {};
   const std::filesystem::path file = directory / name;
-  Result<bool> moved = platform::move_to_free_name(file, directory / (std::string(name) + ".bak"));
+  Result<bool> moved = os::move_to_free_name(file, directory / (std::string(name) + ".bak"));
   if (!moved.ok()) {
     return Error{std::string("Cannot set aside the unreadable ") + name + ": " + moved.error()};
   }
@@ -95,7 +94,7 @@ std::filesystem::path profile_data_dir(const std::filesystem::path& directory,
                                        std::string_view id) {
   if (!is_plain_directory_name(id)) return {};
   std::filesystem::path path = directory / "profiles" / id;
-  (void)platform::make_directory_with_parents(path);
+  (void)os::make_directory_with_parents(path);
   return path;
 }
 
@@ -113,11 +112,11 @@ Profile default_profile(const std::filesystem::path& directory, const Clock& clo
 
 ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock clock)
     : directory_(std::move(application_data_dir)), clock_(std::move(clock)) {
-  (void)platform::make_directory_with_parents(directory_);
-  (void)platform::make_directory_with_parents(directory_ / "profiles");
+  (void)os::make_directory_with_parents(directory_);
+  (void)os::make_directory_with_parents(directory_ / "profiles");
   // Before this process writes anything: its own temporary names are new.
-  platform::remove_leftover_temporaries(directory_ / list_file_name);
-  platform::remove_leftover_temporaries(directory_ / active_file_name);
+  os::remove_leftover_temporaries(directory_ / list_file_name);
+  os::remove_leftover_temporaries(directory_ / active_file_name);
 
   LoadedList loaded = load_profile_list(directory_);
   set_aside_list_file_.store(loaded.refused);

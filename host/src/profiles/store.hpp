@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "platform/wall_clock.hpp"
+#include "os/wall_clock.hpp"
 #include "profiles/poisonable_lock.hpp"
 #include "profiles/profile.hpp"
 
 namespace velmora::profiles {
 
-using Clock = std::function<platform::WallTime()>;
+using Clock = std::function<os::WallTime()>;
 
 // Whether an id may name a directory inside `profiles`: not empty, not "."
 // or "..", and free of "/", "\", ":" and NUL. Ids read from a hand-edited
@@ -76,14 +76,14 @@ class ProfileManager {
   // set aside before its first write, since a directory there would make
   // every write fail.
   explicit ProfileManager(std::filesystem::path application_data_dir,
-                          Clock clock = platform::wall_clock_now);
+                          Clock clock = os::wall_clock_now);
   ProfileManager(const ProfileManager&) = delete;
   ProfileManager& operator=(const ProfileManager&) = delete;
 
   const std::filesystem::path& application_data_dir() const { return directory_; }
   PoisonableLock<std::vector<Profile>>& profiles() { return profiles_; }
   PoisonableLock<std::string>& active_id() { return active_id_; }
-  platform::WallTime now() const { return clock_(); }
+  os::WallTime now() const { return clock_(); }
 
   // save_profiles for this store, called with the list lock held. When the
   // profiles.json found at start was refused, it is first moved to

@@ -1,7 +1,7 @@
 // The GTK window layer against a real display (run under Xvfb): the window's
 // options, its refusal of dropped files, and the fate of posted work.
 
-#include "platform/gtk/host_window.hpp"
+#include "gtk/host_window.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -18,7 +18,7 @@
 
 #include "app/config.hpp"
 
-namespace velmora::platform::gtk {
+namespace velmora::gtk {
 namespace {
 
 void run_pending_events() {
@@ -176,7 +176,7 @@ TEST_F(HostWindowTest, PostedWorkRunsWhileTheWindowLivesAndIsDroppedAfterwards) 
 }
 
 }  // namespace
-}  // namespace velmora::platform::gtk
+}  // namespace velmora::gtk
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,21 @@
+#pragma once
+
+// WebDriver sessions: a client drives the window's own view, and the program
+// ends with the session.
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "app/config.hpp"
+#include "gtk/host_window.hpp"
+
+namespace velmora::gtk {
+
+// Answers every automation session of `context` with `window`'s view and
+// calls `on_closing` when a session is about to close, which ends the
+// program. `config` and `window` must outlive the context.
+void serve_automation_sessions(WebKitWebContext* context, const app::Config& config,
+                               HostWindow& window, std::function<void()> on_closing);
+
+}  // namespace velmora::gtk

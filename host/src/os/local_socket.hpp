@@ -1,0 +1,91 @@
+#pragma once
+
+// Unix stream sockets between programs of one user on one machine: a
+// listener that the main loop can watch without ever waiting on it, and a
+// bounded request-and-reply exchange for the other side.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velmora::os {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// The longest socket path the kernel takes, in bytes.
+inline constexpr std::size_t local_socket_path_limit = 107;
+
+// One accepted connection, non-blocking; closed when this goes.
+class LocalConnection {
+ public:
+  LocalConnection(LocalConnection&& other) noexcept;
+  LocalConnection& operator=(LocalConnection&& other) noexcept;
+  LocalConnection(const LocalConnection&) = delete;
+  LocalConnection& operator=(const LocalConnection&) = delete;
+  ~LocalConnection();
+
+  int fd() const { return fd_; }
+
+  // Reads what has arrived: the number of bytes read, 0 once the other side
+  // has closed, nothing when no byte is there yet.
+  Result<std::optional<std::size_t>> read_some(std::span<char> buffer);
+  // Writes what fits now: the number of bytes written, nothing when none
+  // fits. A closed other side is an error, never a SIGPIPE.
+  Result<std::optional<std::size_t>> write_some(std::string_view bytes);
+
+ private:
+  friend class LocalListener;
+  explicit LocalConnection(int fd) : fd_(fd) {}
+
+  int fd_ = -1;
+};
+
+// A listening socket at a path, non-blocking; when it goes, it stops
+// listening and removes its socket file.
+class LocalListener {
+ public:
+  // Listens at `path`, replacing a socket file that a program which has
+  // gone left behind; call it only while holding the lock that says who may
+  // listen there. The file's mode is 0600 before the socket listens, and
+  // every peer's user is checked again when it is accepted.
+  static Result<LocalListener> listen_at(const std::filesystem::path& path);
+
+  LocalListener(LocalListener&& other) noexcept;
+  LocalListener& operator=(LocalListener&& other) noexcept;
+  LocalListener(const LocalListener&) = delete;
+  LocalListener& operator=(const LocalListener&) = delete;
+  ~LocalListener();
+
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Takes one waiting connection; nothing when none waits. Connections of
+  // other users are closed and passed over.
+  Result<std::optional<LocalConnection>> accept_connection();
+
+ private:
+  LocalListener(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  void close();
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+// Connects to the listener at `path`, which must belong to this user, sends
+// the whole request and reads the reply until the listener closes the
+// connection or `reply_limit` bytes have come. Never waits past `deadline`,
+// and gives up within a tenth of a second once `stop` says so; fails when
+// nobody listens, the connection breaks, the deadline passes or it stopped.
+Result<std::string> exchange_with_local_listener(const std::filesystem::path& path,
+                                                 std::string_view request, std::size_t reply_limit,
+                                                 Deadline deadline,
+                                                 const std::function<bool()>& stop = {});
+
+}  // namespace velmora::os
