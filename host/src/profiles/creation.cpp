@@ -1,11 +1,12 @@
 // create_profile and open_guest_profile.
 
+#include "profiles/creation.hpp"
+
 #include <optional>
 #include <utility>
 
 #include "os/files.hpp"
 #include "profiles/avatar.hpp"
-#include "profiles/commands.hpp"
 #include "profiles/epoch_time.hpp"
 #include "profiles/path_text.hpp"
 #include "profiles/profile_list.hpp"

@@ -1,7 +1,8 @@
 // get_profiles, switch_profile, get_active_profile and get_profile_data_path.
 
+#include "profiles/queries.hpp"
+
 #include "os/files.hpp"
-#include "profiles/commands.hpp"
 #include "profiles/path_text.hpp"
 #include "profiles/profile_list.hpp"
 #include "profiles/store.hpp"

@@ -1,7 +1,8 @@
 // rename_profile and delete_profile.
 
+#include "profiles/rename_delete.hpp"
+
 #include "os/files.hpp"
-#include "profiles/commands.hpp"
 #include "profiles/profile_list.hpp"
 #include "profiles/store.hpp"
 
