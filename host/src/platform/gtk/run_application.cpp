@@ -20,13 +20,11 @@
 #include "platform/gtk/handover_server.hpp"
 #include "platform/gtk/host_window.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "platform/gtk/webview_shutdown.hpp"
 #include "platform/quit_signals.hpp"
 
 namespace velmora::platform::gtk {
 namespace {
-
-// Longer than the network process's local-storage commit interval (500 ms).
-constexpr gint64 local_storage_commit_grace_us = 750'000;
 
 int report_run_failure(std::string_view error) {
   std::cerr << "error while running the application: " << error << '\n';
@@ -103,8 +101,6 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
 
   auto context = make_web_context(config, automation, std::cerr);
   if (!context) return report_run_failure(context.error());
-  std::unique_ptr<WebKitWebContext, decltype(&g_object_unref)> context_owner(*context,
-                                                                             g_object_unref);
 
   // The shared state outlives the window: the channel's handler reaches it
   // for every command.
@@ -118,11 +114,11 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
   };
 
   const app::WindowConfig& window_config = config.windows.front();
-  auto window = HostWindow::create(*context, config, window_config, channel, automation,
+  auto window = HostWindow::create(context->get(), config, window_config, channel, automation,
                                    [&leaving] { leaving.request(); });
   if (!window) return report_run_failure(window.error());
   if (automation) {
-    serve_automation_sessions(*context, config, **window, [&leaving] { leaving.request(); });
+    serve_automation_sessions(context->get(), config, **window, [&leaving] { leaving.request(); });
   }
   (*window)->load(std::string(config.start_url));
 
@@ -163,17 +159,8 @@ int run_application(const app::Config& config, std::string invoke_key, std::stri
   handovers.reset();
   claim.listener.reset();
   claim.lock.reset();
-  // WebKit's helper processes die with this one, and the network process
-  // commits the page's local storage only every half second. The window goes
-  // at once; the process lingers unseen long enough for the last commit, so
-  // that a sign-in stored just before closing is not lost.
-  window->reset();
-  const gint64 until = g_get_monotonic_time() + local_storage_commit_grace_us;
-  while (g_get_monotonic_time() < until) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(10'000);
-  }
+  // A sign-in stored just before closing is on disk before the process ends.
+  release_and_wait_for_storage(std::move(*window), std::move(*context));
   return app::normal_exit_status;
 }
 
