@@ -184,7 +184,7 @@ TEST_F(ApplicationTest, StartsInOrderServesCommandsAndLeavesInOrder) {
                         // The start page is loading and the launch URL handed
                         // over before the loop runs.
                         "run loop (1 load, 1 script)", "quit loop", "hand-over watch gone",
-                        "window closed", "wait for storage", "release web environment",
+                        "window closed", "release web environment", "wait for storage",
                         "quit signal watch gone"};
   EXPECT_EQ(shell.log, expected);
   EXPECT_TRUE(diagnostics.str().empty()) << diagnostics.str();
@@ -224,10 +224,11 @@ TEST_F(ApplicationTest, EachStartUpFailureReportsOnceAndEndsWith101) {
 TEST_F(ApplicationTest, AQuitSignalDuringStartUpSkipsTheLoopButNotTheShutdown) {
   shell.in_web_environment = [&] { shell.quit(); };
   EXPECT_EQ(run(first_start_claim()), normal_exit_status);
-  const Log expected = {"watch quit signals",    "open display",     "make web environment",
-                        "create window main",    "watch hand-overs", "hand-over watch gone",
-                        "window closed",         "wait for storage", "release web environment",
-                        "quit signal watch gone"};
+  const Log expected = {"watch quit signals",   "open display",
+                        "make web environment", "create window main",
+                        "watch hand-overs",     "hand-over watch gone",
+                        "window closed",        "release web environment",
+                        "wait for storage",     "quit signal watch gone"};
   EXPECT_EQ(shell.log, expected);
 }
 

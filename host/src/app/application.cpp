@@ -140,15 +140,16 @@ int run_application(Shell& shell, const Config& config, Launch launch, std::ostr
   handovers.reset();
   launch.claim.listener.reset();
   launch.claim.lock.reset();
-  // The window goes at once; the process lingers unseen until the webview
-  // has written the page's local storage.
+  // The window goes at once, then the web environment that its view held;
+  // releasing that ends the webview's session, which writes what the page
+  // stored. The process lingers unseen until that is done.
   application->close_window();
-  shell.wait_for_storage();
-  // The store goes with the shared state, once no window can call a command,
-  // then the web environment. The quit signals stay handled to the end, so
-  // that a second one cannot kill the process while it waits.
-  application.reset();
   shell.release_web_environment();
+  shell.wait_for_storage();
+  // The store goes with the shared state, once no window can call a command.
+  // The quit signals stay handled to the end, so that a second one cannot
+  // kill the process while it waits.
+  application.reset();
   quit_signal_watch.reset();
   return normal_exit_status;
 }

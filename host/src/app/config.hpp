@@ -1,8 +1,11 @@
 #pragma once
 
 // The host's compiled-in configuration: its identity, its one window, its
-// icons and the page it shows. There is no configuration file; every value
-// here is a constant, so building the record cannot fail.
+// icon and the page it shows. There is no configuration file; every value
+// here is a constant, so building the record cannot fail. It carries only
+// what the program reads: the description and the authors go to the desktop
+// entry and the metainfo, and the icon files to the hicolor theme, all
+// through the build (see identity.hpp and the install rules).
 
 #include <array>
 #include <cstdint>
@@ -15,47 +18,38 @@ namespace velmora::app {
 
 struct Identity {
   std::string_view product_name;
-  std::string_view version;
+  // The version's text goes to the metainfo through the build.
   int version_major = 0;
   int version_minor = 0;
   int version_patch = 0;
   std::string_view identifier;
-  std::string_view description;
-  std::string_view authors;
 };
 
-// The window options. Every one is the platform's default; they are spelled
-// out so that the window layer reads them from one place.
+// The window options that the window layer applies. Those it has no way to
+// apply are left to the platform: the window manager offers minimising and,
+// for a resizable window, maximising; nothing on X11 or Wayland keeps a
+// window from screen capture; and no widget of the window takes dropped
+// files, so a drop changes nothing.
 struct WindowOptions {
-  bool file_drop = true;  // the platform takes dropped files and ignores them
   bool centre = false;
   bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
   bool closable = true;
   bool full_screen = false;
-  bool focus = true;
+  bool focus = true;  // takes the focus when shown
   bool transparent = false;
   bool maximized = false;
   bool visible = true;
   bool decorations = true;
   bool always_on_top = false;
-  bool content_protection = false;
   bool skip_taskbar = false;
 };
 
 struct WindowConfig {
   std::string_view label;
-  std::string_view start_page;  // served by the root of the private origin
   std::string_view title;
   double width = 0;  // logical pixels of the client area
   double height = 0;
   WindowOptions options;
-};
-
-struct DevelopmentPaths {
-  std::string_view dev_server_url;  // recorded only; the window never loads it
-  std::string_view built_page;      // relative to the host's directory
 };
 
 // The default window icon: raw RGBA, rows top to bottom.
@@ -68,14 +62,14 @@ struct WindowIcon {
 struct Config {
   Identity identity;
   std::array<WindowConfig, 1> windows;
-  std::array<std::string_view, 5> icon_files;
-  DevelopmentPaths development;
-  // No content-security policy is sent with the assets.
-  std::string_view content_security_policy;
-  // The page needs none of the platform's built-in modules, so none is offered.
-  bool offers_builtin_page_modules = false;
-  std::string_view origin;     // the private origin, without a trailing "/"
-  std::string_view start_url;  // the origin followed by "/"
+  // The page always comes from the embedded assets, which the build makes
+  // from the built page; no development server is ever loaded. No
+  // content-security policy is sent with the assets, and the page is offered
+  // no built-in modules: it calls the host only through the command channel.
+  std::string_view origin;  // the private origin, without a trailing "/"
+  // The origin followed by "/": the window loads it, and the root serves
+  // the start page, index.html.
+  std::string_view start_url;
   std::string_view uri_scheme;
   WindowIcon window_icon;
   std::span<const EmbeddedAsset> assets;

@@ -72,9 +72,9 @@ class Shell {
   // Ends the running event loop; nothing happens when none runs.
   virtual void quit_loop() = 0;
 
-  // Called once the window is gone: gives the webview's helper processes
-  // the time they need to write the page's local storage, so that what the
-  // page stored just before closing is not lost.
+  // Called once the window and the web environment are released: waits,
+  // for a bounded time, until the webview has written the page's local
+  // storage, so that what the page stored just before closing is not lost.
   virtual void wait_for_storage() = 0;
 };
 

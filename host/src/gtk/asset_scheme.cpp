@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/serve_asset.hpp"
+#include "gtk/gobject_ptr.hpp"
 
 namespace velmora::gtk {
 namespace {
@@ -14,21 +15,20 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   std::optional<app::AssetResponse> answer =
       app::serve_asset(config->assets, config->origin, uri == nullptr ? "" : uri, std::cerr);
   if (!answer) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
+    g_autoptr(GError) error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such asset");
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
 
   const auto size = static_cast<gint64>(answer->body.size());
   auto* body = new std::string(std::move(answer->body));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer b) { delete static_cast<std::string*>(b); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  g_object_unref(stream);
+  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  auto owned_response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), size));
+  WebKitURISchemeResponse* response = owned_response.get();
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer->status),
                                         answer->reason.c_str());
   // The content type goes both on the response and among the headers:
@@ -43,7 +43,6 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
 }
 
 }  // namespace

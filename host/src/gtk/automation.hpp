@@ -12,9 +12,10 @@
 
 namespace velmora::gtk {
 
-// Answers every automation session of `context` with `window`'s view and
-// calls `on_closing` when a session is about to close, which ends the
-// program. `config` and `window` must outlive the context.
+// Answers every automation session of `context` with `window`'s view, or
+// with none once the window is gone, and calls `on_closing` when a session is
+// about to close, which ends the program. The handlers end with the context;
+// `config` and `on_closing`'s targets must outlive it.
 void serve_automation_sessions(WebKitWebContext* context, const app::Config& config,
                                HostWindow& window, std::function<void()> on_closing);
 

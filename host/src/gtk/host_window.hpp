@@ -11,11 +11,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/channel.hpp"
 #include "app/config.hpp"
 #include "app/window.hpp"
 #include "base/result.hpp"
+#include "gtk/gobject_ptr.hpp"
+#include "gtk/signal_connection.hpp"
 
 namespace velmora::gtk {
 
@@ -43,8 +46,13 @@ class HostWindow final : public app::Window {
 
   void load(const std::string& url) override;
   // Null once the native window is gone.
-  WebKitWebView* web_view() const { return view_; }
-  GtkWindow* native_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  WebKitWebView* web_view() const { return view_.get(); }
+  GtkWindow* native_window() const { return window_ ? GTK_WINDOW(window_.get()) : nullptr; }
+  // False from the moment the native window is gone or this object is
+  // deleted; the flag itself lives as long as any holder of it.
+  std::shared_ptr<const std::atomic<bool>> liveness() const {
+    return {liveness_, &liveness_->alive};
+  }
 
  private:
   // Shared with posted work, so that work queued for a window that has gone
@@ -55,6 +63,16 @@ class HostWindow final : public app::Window {
 
   HostWindow(const app::WindowConfig& window_config, const app::Channel& channel,
              std::function<void()> on_closed);
+
+  // The steps of create(), in order.
+  Result<void> make_content_manager();
+  bool make_view(WebKitWebContext* context, bool automation);
+  void make_native_window(const app::WindowConfig& window_config, const app::WindowIcon& icon);
+  void connect_signals(bool automation);
+  void refuse_dropped_files();
+  void show(const app::WindowOptions& options);
+  // Disconnects every handler, then lets go of the widgets.
+  void forget_widgets();
 
   static void on_script_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                 gpointer self);
@@ -68,8 +86,12 @@ class HostWindow final : public app::Window {
   std::function<void()> on_closed_;
   std::thread::id main_thread_;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
-  GtkWidget* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  // The handlers are declared last, so that they are disconnected before the
+  // objects they are connected to are let go.
+  GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<GtkWidget> window_;
+  GObjectPtr<WebKitWebView> view_;
+  std::vector<SignalConnection> connections_;
   // The address of the document that the view shows. The view's own "uri"
   // already names the target of a load that has not replaced the document
   // yet, while the old document can still post messages.

@@ -10,13 +10,19 @@
 #include "gtk/automation.hpp"
 #include "gtk/handover_server.hpp"
 #include "gtk/web_context.hpp"
+#include "os/child_processes.hpp"
 #include "os/quit_signals.hpp"
 
 namespace velmora::gtk {
 namespace {
 
-// Longer than the network process's local-storage commit interval (500 ms).
-constexpr gint64 local_storage_commit_grace_us = 750'000;
+// WebKit's network process writes the page's local storage only every half
+// second, but writes the rest as its session ends and then exits, within a
+// few tens of milliseconds. The limit only keeps a helper that never ends
+// from holding the exit; it is well beyond the write interval, so a helper
+// that cannot be watched (the wait then runs to the limit) has still written.
+constexpr gint64 helper_exit_limit_us = 2'000'000;
+constexpr gulong helper_poll_interval_us = 5'000;
 
 // GLib's handlers of the quit signals, for as long as this lives: the quit
 // signals are this platform's quit messages.
@@ -74,11 +80,16 @@ Result<void> Shell::make_web_environment(const app::Config& config, bool automat
                                          std::ostream& diagnostics) {
   auto context = make_web_context(config, automation, diagnostics);
   if (!context) return Error{context.error()};
-  context_.reset(*context);
+  context_ = std::move(*context);
   return {};
 }
 
-void Shell::release_web_environment() { context_.reset(); }
+void Shell::release_web_environment() {
+  // Every child of this process is one of WebKit's helpers. They are watched
+  // before the context goes, whose data manager ends the network session.
+  helpers_ = os::ChildProcesses::running_now();
+  context_.reset();
+}
 
 Result<std::unique_ptr<app::Window>> Shell::create_window(const app::Config& config,
                                                           const app::WindowConfig& window_config,
@@ -108,13 +119,13 @@ void Shell::quit_loop() {
 }
 
 void Shell::wait_for_storage() {
-  // WebKit's helper processes die with this one, and the network process
-  // commits the page's local storage only every half second.
-  const gint64 until = g_get_monotonic_time() + local_storage_commit_grace_us;
-  while (g_get_monotonic_time() < until) {
+  const gint64 until = g_get_monotonic_time() + helper_exit_limit_us;
+  for (;;) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    g_usleep(10'000);
+    if (!helpers_ || helpers_->all_ended()) return;
+    if (g_get_monotonic_time() >= until) return;
+    g_usleep(helper_poll_interval_us);
   }
 }
 

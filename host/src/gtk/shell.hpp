@@ -7,9 +7,12 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/shell.hpp"
+#include "gtk/gobject_ptr.hpp"
 #include "gtk/host_window.hpp"
+#include "os/child_processes.hpp"
 
 namespace velmora::gtk {
 
@@ -37,7 +40,9 @@ class Shell final : public app::Shell {
   void wait_for_storage() override;
 
  private:
-  std::unique_ptr<WebKitWebContext, decltype(&g_object_unref)> context_{nullptr, g_object_unref};
+  GObjectPtr<WebKitWebContext> context_;
+  // WebKit's helper processes as the context was released.
+  std::optional<os::ChildProcesses> helpers_;
   // The window made last, which automation sessions drive; it lives as long
   // as the web context's automation, for which the composition's order
   // answers.

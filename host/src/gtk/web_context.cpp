@@ -24,12 +24,12 @@ Result<std::optional<std::filesystem::path>> prepare_folder(
 
 }  // namespace
 
-Result<WebKitWebContext*> make_web_context(const app::Config& config, bool automation,
-                                           std::ostream& diagnostics) {
+Result<GObjectPtr<WebKitWebContext>> make_web_context(const app::Config& config, bool automation,
+                                                      std::ostream& diagnostics) {
   auto data = prepare_folder(os::data_home_folder(), config.identity.identifier);
   if (!data) return Error{"the webview's data folder is unusable: " + data.error()};
 
-  WebKitWebContext* context = nullptr;
+  GObjectPtr<WebKitWebContext> context;
   bool without_cache = false;
   if (*data) {
     // A cache is only a cache: when its folder is unusable the webview runs
@@ -42,21 +42,22 @@ Result<WebKitWebContext*> make_web_context(const app::Config& config, bool autom
     }
     const std::string data_dir = (*data)->string();
     const std::string cache_dir = cache && *cache ? (*cache)->string() : std::string();
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+    // The context keeps the data manager for as long as it lives.
+    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(),  //
-        "base-cache-directory", cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
-    context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
+        "base-cache-directory", cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr));
+    context = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
   } else {
-    context = webkit_web_context_new();
+    context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   }
-  if (context == nullptr) return Error{"the web context could not be created"};
+  if (!context) return Error{"the web context could not be created"};
 
   // The document-viewer model gives the disk cache no room at all.
   if (without_cache)
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_asset_scheme(context, config);
-  if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
+    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context.get(), config);
+  if (automation) webkit_web_context_set_automation_allowed(context.get(), TRUE);
   return context;
 }
 

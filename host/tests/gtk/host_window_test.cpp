@@ -61,12 +61,16 @@ class SilentServer {
   int port_ = 0;
 };
 
+GdkWindowState window_state(HostWindow& window) {
+  return gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(window.native_window())));
+}
+
 class HostWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     icon_pixels_.fill(0x80);
     config_ = app::make_config({}, app::WindowIcon{32, 32, icon_pixels_});
-    context_ = webkit_web_context_new_ephemeral();
+    context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     channel_.invoke_key = "0123456789abcdefghij";
     channel_.origin = std::string(config_.origin);
     channel_.diagnostics = &std::cerr;
@@ -74,11 +78,11 @@ class HostWindowTest : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     run_pending_events();
-    g_object_unref(context_);
   }
 
-  HostWindow& make_window() {
-    auto created = HostWindow::create(context_, config_, config_.windows.front(), channel_, false,
+  HostWindow& make_window() { return make_window(config_.windows.front()); }
+  HostWindow& make_window(const app::WindowConfig& window_config) {
+    auto created = HostWindow::create(context_.get(), config_, window_config, channel_, false,
                                       [this] { ++closed_; });
     EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
     window_ = std::move(*created);
@@ -88,7 +92,7 @@ class HostWindowTest : public ::testing::Test {
 
   std::array<std::uint8_t, 32 * 32 * 4> icon_pixels_{};
   app::Config config_{};
-  WebKitWebContext* context_ = nullptr;
+  GObjectPtr<WebKitWebContext> context_;
   app::Channel channel_;
   std::unique_ptr<HostWindow> window_;
   int closed_ = 0;
@@ -117,6 +121,39 @@ TEST_F(HostWindowTest, WindowHasTheConfiguredOptions) {
   EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
   EXPECT_EQ(window.label(), "main");
   EXPECT_TRUE(window.on_main_thread());
+}
+
+TEST_F(HostWindowTest, OptionsThatDifferFromTheDefaultsAreApplied) {
+  struct Case {
+    const char* name;
+    void (*set)(app::WindowOptions&);
+    bool (*holds)(HostWindow&);
+  };
+  const Case cases[] = {
+      {"maximized", [](app::WindowOptions& o) { o.maximized = true; },
+       [](HostWindow& w) { return (window_state(w) & GDK_WINDOW_STATE_MAXIMIZED) != 0; }},
+      {"full screen", [](app::WindowOptions& o) { o.full_screen = true; },
+       [](HostWindow& w) { return (window_state(w) & GDK_WINDOW_STATE_FULLSCREEN) != 0; }},
+      {"transparent", [](app::WindowOptions& o) { o.transparent = true; },
+       [](HostWindow& w) {
+         GtkWidget* native = GTK_WIDGET(w.native_window());
+         GdkRGBA background{1, 1, 1, 1};
+         webkit_web_view_get_background_color(w.web_view(), &background);
+         return gtk_widget_get_visual(native) ==
+                    gdk_screen_get_rgba_visual(gtk_widget_get_screen(native)) &&
+                gtk_widget_get_app_paintable(native) && background.alpha == 0;
+       }},
+      {"hidden", [](app::WindowOptions& o) { o.visible = false; },
+       [](HostWindow& w) { return !gtk_widget_get_visible(GTK_WIDGET(w.native_window())); }},
+  };
+  ASSERT_NE(gdk_screen_get_rgba_visual(gdk_screen_get_default()), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::WindowConfig window_config = config_.windows.front();
+    EXPECT_FALSE(c.holds(make_window(window_config)));
+    c.set(window_config.options);
+    EXPECT_TRUE(c.holds(make_window(window_config)));
+  }
 }
 
 TEST_F(HostWindowTest, NoWidgetOfTheWindowTakesDrops) {
@@ -173,6 +210,27 @@ TEST_F(HostWindowTest, PostedWorkRunsWhileTheWindowLivesAndIsDroppedAfterwards) 
   EXPECT_EQ(window.web_view(), nullptr);
   EXPECT_EQ(window.document_url(), "");
   window.execute_script("1");  // harmless once the view is gone
+}
+
+TEST_F(HostWindowTest, NoHandlerReachesTheWindowAfterItIsDeleted) {
+  HostWindow& window = make_window();
+  const gpointer address = &window;
+  auto content = GObjectPtr<WebKitUserContentManager>::share(
+      webkit_web_view_get_user_content_manager(window.web_view()));
+  auto view = GObjectPtr<WebKitWebView>::share(window.web_view());
+  const auto handlers_of_window = [&](gpointer instance) {
+    return g_signal_handler_find(instance, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, address);
+  };
+  ASSERT_NE(handlers_of_window(content.get()), 0U);
+  auto alive = window.liveness();
+  EXPECT_TRUE(alive->load());
+
+  window_.reset();
+  run_pending_events();
+  EXPECT_EQ(handlers_of_window(content.get()), 0U);
+  EXPECT_EQ(handlers_of_window(view.get()), 0U);
+  EXPECT_FALSE(alive->load());
+  EXPECT_EQ(closed_, 0);  // deleting is not closing
 }
 
 }  // namespace
