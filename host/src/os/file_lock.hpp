@@ -6,25 +6,23 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "base/result.hpp"
+#include "os/unique_fd.hpp"
 
 namespace velmora::os {
 
 class FileLock {
  public:
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  // Releases the lock.
-  ~FileLock();
+  // Going, it closes the only descriptor of the open file, which releases
+  // the lock.
 
  private:
   friend Result<std::optional<FileLock>> try_lock_file(const std::filesystem::path& path);
-  explicit FileLock(int fd) : fd_(fd) {}
+  explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // Opens the file, creating it when missing, and takes its lock without

@@ -16,25 +16,12 @@
 #include <optional>
 #include <system_error>
 
+#include "os/unique_fd.hpp"
+
 namespace velmora::os {
 namespace {
 
 Error os_error(int error_number) { return Error{os_error_text(error_number)}; }
-
-// Closes a descriptor when the scope ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Writes every byte, going on after short writes and interruptions.
 int write_all(int fd, std::string_view content) {
@@ -148,7 +135,7 @@ bool path_exists(const std::filesystem::path& path) {
 FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
   // O_NONBLOCK lets a FIFO open at once; O_NOCTTY keeps a terminal from
   // becoming ours. Neither changes how a regular file is read.
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
     const bool missing = errno == ENOENT || errno == ENOTDIR;
     return {missing ? ReadOutcome::missing : ReadOutcome::failed, {}};

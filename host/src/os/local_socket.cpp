@@ -59,42 +59,11 @@ bool wait_for(int fd, short events, Deadline deadline, const std::function<bool(
   }
 }
 
-// A descriptor that closes itself.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 }  // namespace
-
-LocalConnection::LocalConnection(LocalConnection&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
-
-LocalConnection& LocalConnection::operator=(LocalConnection&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-LocalConnection::~LocalConnection() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 Result<std::optional<std::size_t>> LocalConnection::read_some(std::span<char> buffer) {
   for (;;) {
-    const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    const ssize_t got = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
     if (got >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(got));
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
@@ -104,7 +73,7 @@ Result<std::optional<std::size_t>> LocalConnection::read_some(std::span<char> bu
 
 Result<std::optional<std::size_t>> LocalConnection::write_some(std::string_view bytes) {
   for (;;) {
-    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(sent));
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
@@ -130,7 +99,7 @@ Result<LocalListener> LocalListener::listen_at(const std::filesystem::path& path
     return socket_error("cannot listen at", path, errno);
   }
 
-  OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return socket_error("cannot make a socket for", path, errno);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     return socket_error("cannot bind a socket to", path, errno);
@@ -142,16 +111,16 @@ Result<LocalListener> LocalListener::listen_at(const std::filesystem::path& path
     ::unlink(path.c_str());
     return socket_error("cannot listen at", path, error);
   }
-  return LocalListener(fd.release(), path);
+  return LocalListener(std::move(fd), path);
 }
 
 LocalListener::LocalListener(LocalListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {}
 
 LocalListener& LocalListener::operator=(LocalListener&& other) noexcept {
   if (this != &other) {
     close();
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     path_ = std::move(other.path_);
   }
   return *this;
@@ -160,24 +129,24 @@ LocalListener& LocalListener::operator=(LocalListener&& other) noexcept {
 LocalListener::~LocalListener() { close(); }
 
 void LocalListener::close() {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   // The file goes first, while the caller still holds the lock that makes
   // the path this program's.
   ::unlink(path_.c_str());
-  ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
 }
 
 Result<std::optional<LocalConnection>> LocalListener::accept_connection() {
   for (;;) {
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::accept4(fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<LocalConnection>();
       return socket_error("cannot accept a connection at", path_, errno);
     }
-    if (same_user(fd)) return std::optional<LocalConnection>(LocalConnection(fd));
-    ::close(fd);
+    if (same_user(fd.get())) {
+      return std::optional<LocalConnection>(LocalConnection(std::move(fd)));
+    }
   }
 }
 
@@ -187,7 +156,7 @@ Result<std::string> exchange_with_local_listener(const std::filesystem::path& pa
                                                  const std::function<bool()>& stop) {
   auto address = socket_address(path);
   if (!address) return Error{address.error()};
-  OwnedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return socket_error("cannot make a socket for", path, errno);
   auto gave_up = [&](std::string_view doing) {
     return Error{"timed out or stopped " + std::string(doing) + " " + path.string()};

@@ -12,8 +12,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.hpp"
+#include "os/unique_fd.hpp"
 
 namespace velmora::os {
 
@@ -25,13 +27,7 @@ inline constexpr std::size_t local_socket_path_limit = 107;
 // One accepted connection, non-blocking; closed when this goes.
 class LocalConnection {
  public:
-  LocalConnection(LocalConnection&& other) noexcept;
-  LocalConnection& operator=(LocalConnection&& other) noexcept;
-  LocalConnection(const LocalConnection&) = delete;
-  LocalConnection& operator=(const LocalConnection&) = delete;
-  ~LocalConnection();
-
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Reads what has arrived: the number of bytes read, 0 once the other side
   // has closed, nothing when no byte is there yet.
@@ -42,9 +38,9 @@ class LocalConnection {
 
  private:
   friend class LocalListener;
-  explicit LocalConnection(int fd) : fd_(fd) {}
+  explicit LocalConnection(UniqueFd fd) : fd_(std::move(fd)) {}
 
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // A listening socket at a path, non-blocking; when it goes, it stops
@@ -63,7 +59,7 @@ class LocalListener {
   LocalListener& operator=(const LocalListener&) = delete;
   ~LocalListener();
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::filesystem::path& path() const { return path_; }
 
   // Takes one waiting connection; nothing when none waits. Connections of
@@ -71,10 +67,11 @@ class LocalListener {
   Result<std::optional<LocalConnection>> accept_connection();
 
  private:
-  LocalListener(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  LocalListener(UniqueFd fd, std::filesystem::path path)
+      : fd_(std::move(fd)), path_(std::move(path)) {}
   void close();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::filesystem::path path_;
 };
 
