@@ -7,8 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+
+#include "temp_dir.hpp"
 
 extern char** environ;
 
@@ -17,17 +18,11 @@ namespace {
 
 class FileLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("velmora-lock-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::filesystem::path root_;
+  testing::TempDir dir_;
 };
 
 TEST_F(FileLockTest, OneHolderAtATimeAndFreeAgainOnRelease) {
-  const auto path = root_ / "instance.lock";
+  const auto path = dir_.root() / "instance.lock";
   auto first = try_lock_file(path);
   ASSERT_TRUE(first.ok()) << first.error();
   ASSERT_TRUE(first->has_value());
@@ -46,7 +41,7 @@ TEST_F(FileLockTest, OneHolderAtATimeAndFreeAgainOnRelease) {
 }
 
 TEST_F(FileLockTest, AChildProcessDoesNotKeepTheLock) {
-  const auto path = root_ / "instance.lock";
+  const auto path = dir_.root() / "instance.lock";
   auto held = try_lock_file(path);
   ASSERT_TRUE(held.ok() && held->has_value());
 
@@ -66,8 +61,8 @@ TEST_F(FileLockTest, AChildProcessDoesNotKeepTheLock) {
 }
 
 TEST_F(FileLockTest, AFolderThatIsAFileFailsWithAText) {
-  std::ofstream(root_ / "blocker") << "x";
-  auto result = try_lock_file(root_ / "blocker" / "instance.lock");
+  std::ofstream(dir_.root() / "blocker") << "x";
+  auto result = try_lock_file(dir_.root() / "blocker" / "instance.lock");
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().find("blocker"), std::string::npos);
 }

@@ -4,25 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+
+#include "temp_dir.hpp"
 
 namespace velmora::os {
 namespace {
 
 class UsableDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("velmora-usable-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  std::filesystem::path root_;
+  testing::TempDir dir_;
 };
 
 TEST_F(UsableDirectoryTest, CreatesMissingParentsAndLeavesNoProbeBehind) {
-  const auto folder = root_ / "a" / "b" / "com.velmorazanthai.browser";
+  const auto folder = dir_.root() / "a" / "b" / "com.velmorazanthai.browser";
   ASSERT_TRUE(ensure_usable_directory(folder).ok());
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -31,8 +26,8 @@ TEST_F(UsableDirectoryTest, CreatesMissingParentsAndLeavesNoProbeBehind) {
 }
 
 TEST_F(UsableDirectoryTest, FailsWhenAFileStandsInTheWay) {
-  std::ofstream(root_ / "blocker") << "x";
-  auto result = ensure_usable_directory(root_ / "blocker" / "com.velmorazanthai.browser");
+  std::ofstream(dir_.root() / "blocker") << "x";
+  auto result = ensure_usable_directory(dir_.root() / "blocker" / "com.velmorazanthai.browser");
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().find("blocker"), std::string::npos);
 }
