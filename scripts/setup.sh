@@ -12,7 +12,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  webkit2gtk-driver xvfb xauth python3
+  webkit2gtk-driver xvfb xauth x11-utils python3
   desktop-file-utils appstream
 )
 
