@@ -5,9 +5,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
+
+#include "temp_dir.hpp"
 
 namespace velmora::os {
 namespace {
@@ -55,14 +56,6 @@ class OneConnectionServer {
 
 class LocalSocketTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A short root: socket paths are limited to 107 bytes.
-    root_ = std::filesystem::path("/tmp") / ("vz-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(root_);
-    path_ = root_ / "s.socket";
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   // Leaves at the path the file of a listener that has gone, as a killed
   // program does: the listener's own file is moved aside while it goes.
   void leave_stale_socket() {
@@ -75,8 +68,10 @@ class LocalSocketTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::is_socket(path_));
   }
 
-  std::filesystem::path root_;
-  std::filesystem::path path_;
+  // A short root: socket paths are limited to 107 bytes.
+  testing::TempDir dir_{"/tmp"};
+  const std::filesystem::path root_ = dir_.root();
+  const std::filesystem::path path_ = root_ / "s.socket";
 };
 
 TEST_F(LocalSocketTest, RequestAndReplyTravelWholeAndTheFileIsTheOwners) {

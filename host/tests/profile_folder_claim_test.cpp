@@ -4,13 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/handover_message.hpp"
 #include "app/identity.hpp"
+#include "temp_dir.hpp"
 
 namespace velmora::app {
 namespace {
@@ -57,13 +57,6 @@ class Holder {
 
 class ProfileFolderClaimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A short root: socket paths are limited to 107 bytes.
-    root_ = std::filesystem::path("/tmp") / ("vz-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   FolderClaim claim(const std::optional<std::filesystem::path>& config_home,
                     std::string_view argument = "",
                     std::chrono::milliseconds wait = handover_wait) {
@@ -73,7 +66,9 @@ class ProfileFolderClaimTest : public ::testing::Test {
     return config_home / application_identifier;
   }
 
-  std::filesystem::path root_;
+  // A short root: socket paths are limited to 107 bytes.
+  testing::TempDir dir_{"/tmp"};
+  const std::filesystem::path root_ = dir_.root();
   std::ostringstream diagnostics_;
 };
 
