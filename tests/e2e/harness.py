@@ -157,9 +157,12 @@ class Session:
 
     def __init__(self, display, folders, args=(), extra_env=None):
         self.folders = folders
-        self.stderr_path = os.path.join(folders.root, "program.stderr")
-        self.status_path = os.path.join(folders.root, "program.status")
-        self.pid_path = os.path.join(folders.root, "program.pid")
+        # Files of this session's own: an earlier session's recorder in the
+        # same folders may still write its status after this one starts.
+        files = tempfile.mkdtemp(prefix="session-", dir=folders.root)
+        self.stderr_path = os.path.join(files, "program.stderr")
+        self.status_path = os.path.join(files, "program.status")
+        self.pid_path = os.path.join(files, "program.pid")
         open(self.stderr_path, "w").close()
         env = base_env(display, folders)
         env.update({"VELMORA_AUTOMATION": "1", "VELMORA_BINARY": os.path.abspath(BINARY),
@@ -168,7 +171,7 @@ class Session:
         env.update(extra_env or {})
         self.port = free_port()
         self.base = "http://127.0.0.1:%d" % self.port
-        self.driver_log = open(os.path.join(folders.root, "driver.log"), "w")
+        self.driver_log = open(os.path.join(files, "driver.log"), "w")
         self.driver = subprocess.Popen([DRIVER, "--port=%d" % self.port, "--host=127.0.0.1"],
                                        env=env, stdout=self.driver_log, stderr=subprocess.STDOUT,
                                        start_new_session=True)
