@@ -19,15 +19,19 @@
 
 namespace {
 
-// The first step, before even the shared libraries' initialisers: from here
-// on a quit signal waits for the event loop's handler. Some initialisers
-// start threads (JavaScriptCore's heap scavenger among them), and a thread
-// inherits its creator's mask; one that did not block the quit signals would
-// take them and die of them, and the process with it. The loader calls each
+// The first step, before even the shared libraries' initialisers, which is
+// before any thread but this one exists. Some initialisers start threads
+// (JavaScriptCore's heap scavenger among them), and a thread inherits its
+// creator's signal mask: one that did not block the quit signals would take
+// them and die of them, and the process with it. The environment is changed
+// here too, while no other thread can be reading it. The loader calls each
 // entry of .preinit_array with these arguments.
 using PreinitStep = void (*)(int, char**, char**);
-[[gnu::used, gnu::section(".preinit_array")]] const PreinitStep block_quit_signals_first =
-    [](int, char**, char**) { velmora::os::block_quit_signals(); };
+[[gnu::used, gnu::section(".preinit_array")]] const PreinitStep first_step =
+    [](int, char**, char** environment) {
+      velmora::os::block_quit_signals();
+      velmora::os::close_inspector_unless_automation(environment);
+    };
 
 }  // namespace
 
@@ -55,9 +59,7 @@ int main(int argc, char** argv) {
       app::claim_profile_folder(config_folder, os::runtime_folder(), *kept, std::cerr);
   if (std::optional<int> status = app::exit_status_without_window(claim.role)) return *status;
 
-  // Before WebKit starts and before any other thread exists.
   const bool automation = os::automation_requested();
-  os::close_inspector_unless_automation(automation);
 
   const app::Config config = app::make_config(
       app::EMBEDDED_ASSETS,

@@ -57,10 +57,10 @@ class FakeShell final : public Shell {
   LoggedWindow* window = nullptr;
   bool loop_running = false;
 
-  std::unique_ptr<Watch> watch_quit_signals(std::function<void()> on_quit) override {
-    log.push_back("watch quit signals");
+  Result<std::unique_ptr<Watch>> watch_quit_signals(std::function<void()> on_quit) override {
+    if (auto made = step("watch quit signals"); !made) return Error{made.error()};
     quit = std::move(on_quit);
-    return std::make_unique<LoggedWatch>(log, "quit signal watch");
+    return std::unique_ptr<Watch>(std::make_unique<LoggedWatch>(log, "quit signal watch"));
   }
   Result<void> open_display(const Identity&) override { return step("open display"); }
   Result<void> make_web_environment(const Config&, bool, std::ostream&) override {
@@ -195,8 +195,10 @@ TEST_F(ApplicationTest, EachStartUpFailureReportsOnceAndEndsWith101) {
   struct Case {
     std::string failing_step;
     std::string report;
+    std::string last_step = "quit signal watch gone";
   };
   for (const Case& c : std::vector<Case>{
+           {"watch quit signals", prefix + "no watch quit signals\n", "watch quit signals"},
            {"open display", prefix + "no open display\n"},
            {"make web environment", prefix + "no make web environment\n"},
            {"create window main", prefix + "no create window main\n"},
@@ -207,7 +209,7 @@ TEST_F(ApplicationTest, EachStartUpFailureReportsOnceAndEndsWith101) {
     const int status = run_application(failing, config, launch_with(dir.root()), report);
     EXPECT_EQ(status, start_up_failure_status) << c.failing_step;
     EXPECT_EQ(report.str(), c.report);
-    EXPECT_EQ(failing.log.back(), "quit signal watch gone") << c.failing_step;
+    EXPECT_EQ(failing.log.back(), c.last_step) << c.failing_step;
     EXPECT_EQ(std::count(failing.log.begin(), failing.log.end(), "wait for storage"), 0);
   }
 

@@ -84,6 +84,39 @@ def quit_signals_taken(pid):
     return False
 
 
+def _start_time(pid):
+    """The process's start time in clock ticks, which tells it from a later
+    process that reuses its id; None once it is gone or a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return None if fields[0] in ("Z", "X") else fields[19]
+
+
+def child_processes(pid):
+    """The processes that `pid` has started and that run now, as
+    (id, start time) pairs: for the program, WebKit's helpers."""
+    children = []
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return children
+    for task in tasks:
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                children += [int(child) for child in f.read().split()]
+        except OSError:
+            pass
+    return [(child, _start_time(child)) for child in children if _start_time(child)]
+
+
+def still_running(processes):
+    """Those of the (id, start time) pairs whose process still runs."""
+    return [(pid, start) for pid, start in processes if _start_time(pid) == start]
+
+
 class Xvfb:
     def __init__(self):
         read_end, write_end = os.pipe()
@@ -157,9 +190,12 @@ class Session:
 
     def __init__(self, display, folders, args=(), extra_env=None):
         self.folders = folders
-        self.stderr_path = os.path.join(folders.root, "program.stderr")
-        self.status_path = os.path.join(folders.root, "program.status")
-        self.pid_path = os.path.join(folders.root, "program.pid")
+        # Files of this session's own: an earlier session's recorder in the
+        # same folders may still write its status after this one starts.
+        files = tempfile.mkdtemp(prefix="session-", dir=folders.root)
+        self.stderr_path = os.path.join(files, "program.stderr")
+        self.status_path = os.path.join(files, "program.status")
+        self.pid_path = os.path.join(files, "program.pid")
         open(self.stderr_path, "w").close()
         env = base_env(display, folders)
         env.update({"VELMORA_AUTOMATION": "1", "VELMORA_BINARY": os.path.abspath(BINARY),
@@ -168,7 +204,7 @@ class Session:
         env.update(extra_env or {})
         self.port = free_port()
         self.base = "http://127.0.0.1:%d" % self.port
-        self.driver_log = open(os.path.join(folders.root, "driver.log"), "w")
+        self.driver_log = open(os.path.join(files, "driver.log"), "w")
         self.driver = subprocess.Popen([DRIVER, "--port=%d" % self.port, "--host=127.0.0.1"],
                                        env=env, stdout=self.driver_log, stderr=subprocess.STDOUT,
                                        start_new_session=True)

@@ -2,14 +2,15 @@
 remote inspector."""
 
 import os
+import select
 import signal
 import socket
 import subprocess
 import time
 import unittest
 
-from harness import (IDENTIFIER, TITLE, ProgramTest, free_port, invoke, kill_group,
-                     quit_signals_taken, wait_until)
+from harness import (IDENTIFIER, TITLE, ProgramTest, child_processes, free_port, invoke,
+                     kill_group, quit_signals_taken, still_running, wait_until)
 
 HOSTILE_URL = ("velmora-browser://oauth/callback?code=a'b\"c\\'; window.__pwned = 1; '"
                "\\\n\r\u2028\u2029</script><script>window.__pwned = 2</script>\\")
@@ -22,6 +23,57 @@ class LaunchUrlTest(ProgramTest):
         self.assertEqual(session.title(), TITLE)
         self.assertIsNone(session.execute("return window.__pwned === undefined ? null : window.__pwned"))
         self.assertTrue(invoke(session, "get_profiles")["ok"])
+
+
+class GroupSignalTest(ProgramTest):
+    """Ctrl+C in a terminal, a closed terminal, a logout and a service stop
+    signal the program's whole process group, WebKit's helpers with it."""
+
+    def started(self, **extra_env):
+        session = self.start_session(extra_env=extra_env)
+        self.assertTrue(session.wait_for_start_page())
+        pid = session.program_pid()
+        helpers = child_processes(pid)
+        self.assertTrue(helpers, "the program has started no helper")
+        return session, pid, helpers
+
+    def test_a_quit_signal_to_the_group_ends_the_program_as_closing_its_window_does(self):
+        for number, delay in ((signal.SIGINT, 0.05), (signal.SIGTERM, 0.15), (signal.SIGHUP, 0.3)):
+            with self.subTest(signal=number):
+                value = "kept through signal %d" % number
+                session, pid, helpers = self.started()
+                program = os.pidfd_open(pid)
+                self.addCleanup(os.close, program)
+                session.execute("localStorage.setItem('velmora_e2e', arguments[0])", value)
+                time.sleep(delay)
+                os.killpg(pid, number)
+                # The helpers have ended by the moment the program ends: it
+                # waited for them to write what the page stored.
+                self.assertTrue(select.select([program], [], [], 20)[0])
+                self.assertEqual(still_running(helpers), [])
+                self.assertEqual(session.program_status(), 0)
+                session.close()
+                again = self.start_session()
+                self.assertTrue(again.wait_for_start_page())
+                self.assertEqual(again.execute("return localStorage.getItem('velmora_e2e')"), value)
+                again.close()
+
+    def test_helpers_end_within_a_second_of_the_program_being_killed(self):
+        _, pid, helpers = self.started()
+        os.kill(pid, signal.SIGKILL)
+        self.assertTrue(wait_until(lambda: not still_running(helpers), 1.0), still_running(helpers))
+
+    def test_a_quit_signal_ignored_at_start_stays_ignored(self):
+        for name, number in (("HUP", signal.SIGHUP), ("INT", signal.SIGINT)):
+            with self.subTest(signal=name):
+                session, pid, helpers = self.started(VELMORA_E2E_IGNORE=name)
+                os.killpg(pid, number)
+                time.sleep(0.5)
+                self.assertEqual(still_running(helpers), helpers)
+                self.assertTrue(invoke(session, "get_profiles")["ok"])
+                os.kill(pid, signal.SIGTERM)
+                self.assertEqual(session.program_status(), 0)
+                session.close()
 
 
 class ExitTest(ProgramTest):

@@ -10,7 +10,6 @@
 #include "app/exit_status.hpp"
 #include "app/setup_app.hpp"
 #include "app/shared_state.hpp"
-#include "os/quit_signals.hpp"
 
 namespace velmora::app {
 namespace {
@@ -102,14 +101,12 @@ int run_application(Shell& shell, const Config& config, Launch launch, std::ostr
     return start_up_failure_status;
   };
 
-  // The quit signals have been blocked since the process started; one that
-  // arrived meanwhile is pending and reaches the shell's handler as soon as
-  // they are unblocked. Both happen before the webview starts a child
-  // process, which would inherit the blocked mask.
+  // The quit signals have been blocked since the process started and stay
+  // blocked; one that arrived meanwhile is pending and reaches the watch as
+  // soon as the loop runs.
   Leaving leaving(shell);
-  std::unique_ptr<Watch> quit_signal_watch =
-      shell.watch_quit_signals([&leaving] { leaving.request(); });
-  os::unblock_quit_signals();
+  auto quit_signal_watch = shell.watch_quit_signals([&leaving] { leaving.request(); });
+  if (!quit_signal_watch) return start_up_failed(quit_signal_watch.error());
 
   if (auto opened = shell.open_display(config.identity); !opened) {
     return start_up_failed(opened.error());
@@ -147,10 +144,9 @@ int run_application(Shell& shell, const Config& config, Launch launch, std::ostr
   shell.release_web_environment();
   shell.wait_for_storage();
   // The store goes with the shared state, once no window can call a command.
-  // The quit signals stay handled to the end, so that a second one cannot
-  // kill the process while it waits.
+  // A quit signal from here on stays pending, which ends nothing early.
   application.reset();
-  quit_signal_watch.reset();
+  quit_signal_watch->reset();
   return normal_exit_status;
 }
 

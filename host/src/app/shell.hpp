@@ -28,9 +28,10 @@ class Shell {
   virtual ~Shell() = default;
 
   // Calls `on_quit` from the event loop whenever a quit signal arrives,
-  // including while start-up runs the loop for a moment and while the
-  // shutdown waits.
-  virtual std::unique_ptr<Watch> watch_quit_signals(std::function<void()> on_quit) = 0;
+  // including one that arrived before the watch began, while start-up runs
+  // the loop for a moment and while the shutdown waits. The error says why
+  // the signals cannot be watched.
+  virtual Result<std::unique_ptr<Watch>> watch_quit_signals(std::function<void()> on_quit) = 0;
 
   // Connects to the display under the program's identity. The error says
   // what is missing.

@@ -5,7 +5,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "gtk/automation.hpp"
 #include "gtk/handover_server.hpp"
@@ -24,29 +23,28 @@ namespace {
 constexpr gint64 helper_exit_limit_us = 2'000'000;
 constexpr gulong helper_poll_interval_us = 5'000;
 
-// GLib's handlers of the quit signals, for as long as this lives: the quit
-// signals are this platform's quit messages.
+// Reads the quit signals, which are this platform's quit messages, from the
+// event loop for as long as this lives.
 class QuitSignalWatch final : public app::Watch {
  public:
-  explicit QuitSignalWatch(std::function<void()> on_quit) : on_quit_(std::move(on_quit)) {
-    for (int signal_number : os::quit_signals()) {
-      sources_.push_back(g_unix_signal_add(signal_number, on_quit_signal, this));
-    }
+  QuitSignalWatch(os::UniqueFd descriptor, std::function<void()> on_quit)
+      : descriptor_(std::move(descriptor)), on_quit_(std::move(on_quit)) {
+    source_ = g_unix_fd_add(descriptor_.get(), G_IO_IN, on_readable, this);
   }
-  ~QuitSignalWatch() override {
-    for (guint source : sources_) g_source_remove(source);
-  }
+  ~QuitSignalWatch() override { g_source_remove(source_); }
   QuitSignalWatch(const QuitSignalWatch&) = delete;
   QuitSignalWatch& operator=(const QuitSignalWatch&) = delete;
 
  private:
-  static gboolean on_quit_signal(gpointer self) {
-    static_cast<QuitSignalWatch*>(self)->on_quit_();
+  static gboolean on_readable(gint, GIOCondition, gpointer self) {
+    auto* watch = static_cast<QuitSignalWatch*>(self);
+    if (os::take_quit_signals(watch->descriptor_)) watch->on_quit_();
     return G_SOURCE_CONTINUE;
   }
 
+  os::UniqueFd descriptor_;
   std::function<void()> on_quit_;
-  std::vector<guint> sources_;
+  guint source_ = 0;
 };
 
 class HandoverWatch final : public app::Watch {
@@ -60,8 +58,11 @@ class HandoverWatch final : public app::Watch {
 
 }  // namespace
 
-std::unique_ptr<app::Watch> Shell::watch_quit_signals(std::function<void()> on_quit) {
-  return std::make_unique<QuitSignalWatch>(std::move(on_quit));
+Result<std::unique_ptr<app::Watch>> Shell::watch_quit_signals(std::function<void()> on_quit) {
+  auto descriptor = os::open_quit_signal_descriptor();
+  if (!descriptor) return Error{"cannot watch the quit signals: " + descriptor.error()};
+  return std::unique_ptr<app::Watch>(
+      std::make_unique<QuitSignalWatch>(std::move(*descriptor), std::move(on_quit)));
 }
 
 Result<void> Shell::open_display(const app::Identity& identity) {

@@ -22,7 +22,7 @@ class Shell final : public app::Shell {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  std::unique_ptr<app::Watch> watch_quit_signals(std::function<void()> on_quit) override;
+  Result<std::unique_ptr<app::Watch>> watch_quit_signals(std::function<void()> on_quit) override;
   Result<void> open_display(const app::Identity& identity) override;
   Result<void> make_web_environment(const app::Config& config, bool automation,
                                     std::ostream& diagnostics) override;
