@@ -65,6 +65,14 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   return entries;
 }
 
+// The file's identity: a file written anew, even with the same bytes, gets
+// a new one.
+::ino_t inode(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+  return status.st_ino;
+}
+
 class StoreFaultTest : public ::testing::Test {
  protected:
   fs::path dir() const { return temp.root() / "app"; }
@@ -518,6 +526,10 @@ TEST_F(StoreFaultTest, UnreadableFilesAreNeverWrittenAndEveryWriteSaysWhy) {
         fs::create_symlink(name, file(name));
       }
       const auto tree_before = tree(temp.root());
+      // The other file is not even rewritten with the same bytes.
+      const char* other =
+          std::string_view(name) == "profiles.json" ? "active_profile" : "profiles.json";
+      const auto other_inode = fs::exists(file(other)) ? inode(file(other)) : 0;
 
       const std::string expected =
           std::string("Cannot write ") + name + ": it could not be read at start: " + fault.message;
@@ -542,6 +554,7 @@ TEST_F(StoreFaultTest, UnreadableFilesAreNeverWrittenAndEveryWriteSaysWhy) {
       EXPECT_EQ(status, 0);
       // Nothing was moved, replaced or changed, the file included.
       EXPECT_EQ(tree(temp.root()), tree_before);
+      EXPECT_EQ(fs::exists(file(other)) ? inode(file(other)) : 0, other_inode);
       if (fault.drop_privileges) {
         EXPECT_EQ(fs::status(file(name)).permissions(), mode);
         ASSERT_EQ(::chmod(file(name).c_str(), 0600), 0);
