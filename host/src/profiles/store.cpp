@@ -112,15 +112,6 @@ bool is_plain_directory_name(std::string_view id) {
   return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-Result<void> save_profiles(const std::filesystem::path& directory,
-                           const std::vector<Profile>& list) {
-  return write_store_file(directory, list_file_name, profile_list_file_text(list));
-}
-
-Result<void> write_active_profile(const std::filesystem::path& directory, std::string_view id) {
-  return write_store_file(directory, active_file_name, id);
-}
-
 std::filesystem::path profile_data_dir(const std::filesystem::path& directory,
                                        std::string_view id) {
   if (!is_plain_directory_name(id)) return {};

@@ -41,16 +41,6 @@ using Clock = std::function<os::WallTime()>;
 // profiles.json may be anything, so only ids that pass are joined to a path.
 bool is_plain_directory_name(std::string_view id);
 
-// Writes the whole list to profiles.json, replacing the file only once the new
-// text is safely on disk; on failure the old file stays as it was. The error
-// names the file: "Cannot write profiles.json: <message> (os error N)".
-Result<void> save_profiles(const std::filesystem::path& directory,
-                           const std::vector<Profile>& list);
-
-// Writes the id to active_profile in the same way; the error reads
-// "Cannot write active_profile: <message> (os error N)".
-Result<void> write_active_profile(const std::filesystem::path& directory, std::string_view id);
-
 // The data directory of the profile, created with every missing directory
 // above it (a failure is ignored). An id that is not a plain directory name
 // has no data directory: the result is the empty path and nothing is made.
@@ -98,8 +88,11 @@ class ProfileManager {
   PoisonableLock<std::string>& active_id() { return active_id_; }
   os::WallTime now() const { return clock_(); }
 
-  // save_profiles for this store, called with the list lock held. When the
-  // profiles.json found at start was refused, it is first moved to
+  // Writes the whole list to profiles.json, replacing the file only once the
+  // new text is safely on disk; on failure the old file stays as it was and
+  // the error names it: "Cannot write profiles.json: <message> (os error N)".
+  // Called with the list lock held. When the profiles.json found at start
+  // was refused, it is first moved to
   // profiles.json.bak, or .bak.1, .bak.2 and so on, a name that no earlier
   // backup holds, so that a bad hand edit is never lost. When that move
   // fails, the save fails with "Cannot set aside the unreadable
@@ -108,8 +101,9 @@ class ProfileManager {
   // never written.
   Result<void> save_profiles(const std::vector<Profile>& list);
 
-  // write_active_profile for this store, called with the list lock held; an
-  // active_profile that was refused at start is set aside first in the same
+  // Writes the bare id to active_profile in the same way; the error reads
+  // "Cannot write active_profile: <message> (os error N)". Called with the
+  // list lock held. An active_profile that was refused at start is set aside first in the same
   // way, as active_profile.bak and so on, and one that could not be read is
   // never written.
   Result<void> write_active_profile(std::string_view id);
