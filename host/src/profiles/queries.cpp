@@ -39,6 +39,8 @@ Result<Profile> switch_profile(ProfileManager& store, std::string id) {
   }
   profiles = std::move(switched);
   auto active = store.active_id().lock();
+  // As for every failed lock, what was done before it stays: both files and
+  // the flags in memory name the new profile, the active id does not.
   if (!active.ok()) return Error{active.error()};
   **active = std::move(id);
   return chosen;

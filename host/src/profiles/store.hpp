@@ -15,7 +15,11 @@
 // until their writes have succeeded, so the list that the page sees is the
 // one that the next start reads. A command that writes two files and cannot
 // undo the first when the second fails changes memory to what is now on
-// disk, for the same reason. Files that the store refuses at start are never
+// disk, for the same reason. A poisoned active-id lock is the exception, as
+// the rule for poisoned locks wants what was done before it to stay:
+// delete_profile then keeps its removal in memory without having written it,
+// and switch_profile has written both files and set the flags in memory but
+// keeps the old active id. Files that the store refuses at start are never
 // lost: they are set aside under a backup name before the first write that
 // would replace them. Files that it cannot read at all are never written.
 
