@@ -92,9 +92,13 @@ void BM_GetProfilesAsJson(benchmark::State& state) {
     return;
   }
   const std::filesystem::path dir = pattern;
-  if (!velmora::profiles::save_profiles(dir, make_list(static_cast<std::size_t>(state.range(0))))) {
-    state.SkipWithError("save_profiles failed");
-    return;
+  {
+    velmora::profiles::ProfileManager writer(dir);
+    auto held = writer.profiles().lock();
+    if (!writer.save_profiles(make_list(static_cast<std::size_t>(state.range(0))))) {
+      state.SkipWithError("save_profiles failed");
+      return;
+    }
   }
   {
     velmora::profiles::ProfileManager store(dir);

@@ -160,7 +160,8 @@ TEST_F(ProfileCommandsTest, GetProfileDataPathCreatesTheDirectoryOrReportsTheErr
   write_text(data_dir("file"), "a file in the way");
   Result<std::string> blocked = get_profile_data_path(store, "file");
   ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(blocked.error(), "File exists (os error 17)");
+  EXPECT_EQ(blocked.error(),
+            "Cannot create " + data_dir("file").string() + ": File exists (os error 17)");
 }
 
 TEST_F(ProfileCommandsTest, OpenGuestProfileReplacesEveryEarlierGuest) {
@@ -241,13 +242,17 @@ TEST_F(ProfileCommandsTest, RenameProfileChangesOnlyTheFirstMatchingName) {
 }
 
 TEST_F(ProfileCommandsTest, DeleteRefusesTheLastProfile) {
-  for (const char* id : {"default", "nobody"}) {
-    Result<void> deleted = delete_profile(store, id);
-    ASSERT_FALSE(deleted.ok());
-    EXPECT_EQ(deleted.error(), "Cannot delete the last profile");
-  }
+  Result<void> deleted = delete_profile(store, "default");
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_EQ(deleted.error(), "Cannot delete the last profile");
   EXPECT_TRUE(fs::is_directory(data_dir("default")));
   EXPECT_FALSE(fs::exists(dir() / "profiles.json"));
+
+  // What counts is what would remain: an id that no profile has removes
+  // nothing, so the one profile stays and the command goes on.
+  ASSERT_TRUE(delete_profile(store, "nobody").ok());
+  EXPECT_EQ(list().size(), 1u);
+  EXPECT_EQ(saved_list(), list());
 }
 
 TEST_F(ProfileCommandsTest, DeletingTheActiveProfileActivatesTheFirstOne) {
@@ -301,17 +306,24 @@ TEST_F(ProfileCommandsTest, DeletingTheActiveIdThatNoProfileHasActivatesTheFirst
   EXPECT_TRUE((*get_profiles(edited))[0].is_active);
 }
 
-TEST_F(ProfileCommandsTest, DeletingEveryProfileWithASharedIdEmptiesTheList) {
+TEST_F(ProfileCommandsTest, DeletingAnIdThatEveryProfileSharesIsRefused) {
   seconds = -5;  // every created profile gets the id profile_0
   create("x");
   create("y");
+  ASSERT_TRUE(switch_profile(store, "profile_0").ok());
   ASSERT_TRUE(delete_profile(store, "default").ok());
   ASSERT_EQ(list().size(), 2u);
-  ASSERT_TRUE(delete_profile(store, "profile_0").ok());
-  EXPECT_TRUE(list().empty());
-  EXPECT_EQ(read_text(dir() / "profiles.json"), "[]");
-  const std::string active_id = active();
-  EXPECT_EQ(active_id, "profile_0");  // nothing took over
+  const std::vector<Profile> before = list();
+  const std::string file_before = read_text(dir() / "profiles.json");
+
+  Result<void> deleted = delete_profile(store, "profile_0");
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_EQ(deleted.error(), "Cannot delete the last profile");
+  EXPECT_EQ(list(), before);
+  EXPECT_EQ(read_text(dir() / "profiles.json"), file_before);
+  EXPECT_EQ(read_text(dir() / "active_profile"), "profile_0");
+  EXPECT_TRUE(fs::is_directory(data_dir("profile_0")));
+  EXPECT_EQ(get_active_profile(store)->name, "x");
 }
 
 // Every command meets a poisoned lock with the same text and leaves what the

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,6 +65,14 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   return entries;
 }
 
+// The file's identity: a file written anew, even with the same bytes, gets
+// a new one.
+::ino_t inode(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+  return status.st_ino;
+}
+
 class StoreFaultTest : public ::testing::Test {
  protected:
   fs::path dir() const { return temp.root() / "app"; }
@@ -115,6 +124,13 @@ class StoreFaultTest : public ::testing::Test {
   void unblock_folder() {
     fs::remove(dir());
     fs::rename(temp.root() / "away", dir());
+  }
+
+  // What the window shows must be what the next start shows.
+  void expect_memory_matches_next_start(ProfileManager& store) {
+    auto next = open();
+    EXPECT_EQ(*get_profiles(store), *get_profiles(*next));
+    EXPECT_EQ(**store.active_id().lock(), **next->active_id().lock());
   }
 
   // Empties the temporary root for the next case of a table.
@@ -263,11 +279,14 @@ TEST_F(StoreFaultTest, GuestWhoseRestoreFailsTooEndsWithoutTheEarlierGuest) {
     FileSizeLimit limit(with_old - 50);
     Result<Profile> guest = open_guest_profile(*store);
     ASSERT_FALSE(guest.ok());
-    EXPECT_EQ(guest.error(), "Cannot write profiles.json: File too large (os error 27)");
+    EXPECT_EQ(guest.error(),
+              "Cannot write profiles.json: File too large (os error 27); undoing the change "
+              "failed too: Cannot write profiles.json: File too large (os error 27)");
   }
   // The first write stands: file and memory agree on a list without the
   // earlier guest, whose directory is gone, and no new one was made.
   expect_file_matches_memory(*store);
+  expect_memory_matches_next_start(*store);
   ASSERT_EQ(get_profiles(*store)->size(), 1u);
   EXPECT_EQ(tree(file("profiles")), (std::map<std::string, std::string>{{"default", "directory"}}));
 }
@@ -327,9 +346,10 @@ int run_bounded(const std::function<int()>& body, unsigned seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Files that are no regular files stand where the store's files go. Start-up
-// must neither wait nor read without end, must treat each as unreadable, and
-// the first write must set it aside and put a regular file in its place.
+// Files that are no regular files, or beyond the file's bound, stand where the
+// store's files go. Start-up must neither wait nor read without end, must
+// refuse each, and the first write must set it aside and put a regular file
+// in its place.
 TEST_F(StoreFaultTest, FilesThatAreNoRegularFilesAreNeverReadAndSetAsideAtTheFirstWrite) {
   struct Kind {
     const char* name;
@@ -346,7 +366,8 @@ TEST_F(StoreFaultTest, FilesThatAreNoRegularFilesAreNeverReadAndSetAsideAtTheFir
       {"sparse file beyond the bound",
        [](const fs::path& p) {
          write_text(p, "");
-         fs::resize_file(p, max_store_file_bytes + 1);
+         const bool list = p.filename() == "profiles.json";
+         fs::resize_file(p, (list ? max_store_file_bytes : max_active_file_bytes) + 1);
        },
        fs::file_type::regular},
   };
@@ -376,13 +397,7 @@ TEST_F(StoreFaultTest, FilesThatAreNoRegularFilesAreNeverReadAndSetAsideAtTheFir
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file(name))));
       expect_file_matches_memory(*store);
       EXPECT_EQ(read_text(file("active_profile")), "default");
-      // A regular active_profile, however long, is simply replaced.
-      const bool set_aside =
-          std::string_view(name) == "profiles.json" || kind.type != fs::file_type::regular;
-      EXPECT_EQ(fs::exists(fs::symlink_status(file(std::string(name) + ".bak"))), set_aside);
-      if (set_aside) {
-        EXPECT_EQ(fs::symlink_status(file(std::string(name) + ".bak")).type(), kind.type);
-      }
+      EXPECT_EQ(fs::symlink_status(file(std::string(name) + ".bak")).type(), kind.type);
     }
   }
 }
@@ -419,6 +434,247 @@ TEST_F(StoreFaultTest, LeftoverTemporaryFilesGoAndEverythingElseStays) {
 
   auto store = open();
   EXPECT_EQ(tree(temp.root()), expected);
+}
+
+// active_profile holds one id: a file at its bound is still read, one byte
+// more is refused and kept, as a file that is no regular file would be.
+TEST_F(StoreFaultTest, ActiveProfileIsReadUpToItsBoundAndSetAsideBeyondIt) {
+  for (const std::size_t size : {max_active_file_bytes, max_active_file_bytes + 1}) {
+    SCOPED_TRACE(size);
+    clear();
+    const std::string content(size, 'a');
+    write_text(file("active_profile"), content);
+    auto store = open();
+    const bool within = size <= max_active_file_bytes;
+    EXPECT_EQ(**store->active_id().lock(), within ? content : "default");
+
+    ASSERT_TRUE(switch_profile(*store, "default").ok());
+    EXPECT_EQ(read_text(file("active_profile")), "default");
+    EXPECT_EQ(fs::exists(file("active_profile.bak")), !within);
+    if (!within) EXPECT_EQ(read_text(file("active_profile.bak")), content);
+  }
+}
+
+// A file that exists but cannot be read is left exactly as it is for the
+// whole run, and every command that would write it says why it cannot. The
+// faults: a link that loops (ELOOP, for root as well), and a file that the
+// program's user may not read (EACCES), measured in a child that runs as an
+// unprivileged user when the tests run as root.
+TEST_F(StoreFaultTest, UnreadableFilesAreNeverWrittenAndEveryWriteSaysWhy) {
+  struct Fault {
+    const char* name;
+    const char* message;
+    bool drop_privileges;
+  };
+  const std::vector<Fault> faults = {
+      {"link loop", "Too many levels of symbolic links (os error 40)", false},
+      {"no permission", "Permission denied (os error 13)", true},
+  };
+  // The commands that write each file. With profiles.json unreadable the
+  // store holds the default profile alone and Ana is active; with
+  // active_profile unreadable the default profile is.
+  using Command = std::function<Result<void>(ProfileManager&, const Populated&)>;
+  auto discard = [](auto result) -> Result<void> {
+    if (!result.ok()) return Error{result.error()};
+    return {};
+  };
+  const std::vector<Command> list_writers = {
+      [&](ProfileManager& s, const Populated&) {
+        return discard(create_profile(s, "Bia", std::nullopt));
+      },
+      [&](ProfileManager& s, const Populated&) {
+        return discard(rename_profile(s, "default", "Home"));
+      },
+      [&](ProfileManager& s, const Populated&) { return discard(switch_profile(s, "default")); },
+      [](ProfileManager& s, const Populated& p) { return delete_profile(s, p.ana); },
+      [](ProfileManager& s, const Populated&) { return delete_profile(s, "nobody"); },
+      [&](ProfileManager& s, const Populated&) { return discard(open_guest_profile(s)); },
+  };
+  const std::vector<Command> active_writers = {
+      [&](ProfileManager& s, const Populated& p) { return discard(switch_profile(s, p.ana)); },
+      [](ProfileManager& s, const Populated&) { return delete_profile(s, "default"); },
+  };
+
+  for (const char* name : {"profiles.json", "active_profile"}) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(name) + ", " + fault.name);
+      clear();
+      Populated ids;
+      {
+        auto store = open();
+        ids = populate(*store);
+      }
+      ++seconds;
+      const std::string content = read_text(file(name));
+      // As root, the file is root's with mode 0600 (what one sudo run
+      // leaves) and everything else the unprivileged user's; otherwise the
+      // user's own file has mode 0.
+      const bool as_nobody = fault.drop_privileges && ::geteuid() == 0;
+      const fs::perms mode =
+          as_nobody ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none;
+      if (as_nobody) {
+        ASSERT_EQ(::chown(temp.root().c_str(), 65534, 65534), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(temp.root())) {
+          ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chown(file(name).c_str(), 0, 0), 0);
+      }
+      if (fault.drop_privileges) {
+        fs::permissions(file(name), mode);
+      } else {
+        fs::rename(file(name), temp.root() / "kept");
+        fs::create_symlink(name, file(name));
+      }
+      const auto tree_before = tree(temp.root());
+      // The other file is not even rewritten with the same bytes.
+      const char* other =
+          std::string_view(name) == "profiles.json" ? "active_profile" : "profiles.json";
+      const auto other_inode = fs::exists(file(other)) ? inode(file(other)) : 0;
+
+      const std::string expected =
+          std::string("Cannot write ") + name + ": it could not be read at start: " + fault.message;
+      const auto& writers =
+          std::string_view(name) == "profiles.json" ? list_writers : active_writers;
+      const int status = run_bounded(
+          [&] {
+            if (as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+            auto store = open();
+            int failures = 0;
+            for (const Command& command : writers) {
+              Result<void> result = command(*store, ids);
+              if (result.ok() || result.error() != expected) {
+                std::fprintf(stderr, "unexpected: %s\n",
+                             result.ok() ? "success" : result.error().c_str());
+                ++failures;
+              }
+            }
+            return failures;
+          },
+          30);
+      EXPECT_EQ(status, 0);
+      // Nothing was moved, replaced or changed, the file included.
+      EXPECT_EQ(tree(temp.root()), tree_before);
+      EXPECT_EQ(fs::exists(file(other)) ? inode(file(other)) : 0, other_inode);
+      if (fault.drop_privileges) {
+        EXPECT_EQ(fs::status(file(name)).permissions(), mode);
+        ASSERT_EQ(::chmod(file(name).c_str(), 0600), 0);
+        EXPECT_EQ(read_text(file(name)), content);
+      } else {
+        fs::remove(file(name));
+        fs::rename(temp.root() / "kept", file(name));
+      }
+
+      // A later start reads the file again.
+      auto store = open();
+      EXPECT_EQ(get_profiles(*store)->size(), 3u);
+      EXPECT_EQ(**store->active_id().lock(), ids.ana);
+      ASSERT_TRUE(switch_profile(*store, "default").ok());
+      expect_file_matches_memory(*store);
+    }
+  }
+}
+
+// A command that writes two files fails on the second, and putting the
+// first back fails too: memory takes what the disk now holds, so that the
+// window and the next start agree, and the answer names both failures.
+TEST_F(StoreFaultTest, AnUndoThatFailsLeavesMemoryAsTheDiskHoldsIt) {
+  // delete_profile of the active profile: active_profile takes "default",
+  // profiles.json cannot be written, and the longer id cannot go back.
+  {
+    auto store = open();
+    const std::string ana = create_profile(*store, "Ana", std::nullopt)->id;
+    ASSERT_TRUE(switch_profile(*store, ana).ok());
+    auto limit = std::make_unique<FileSizeLimit>(ana.size() - 1);
+    Result<void> deleted = delete_profile(*store, ana);
+    limit.reset();
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_EQ(deleted.error(),
+              "Cannot write profiles.json: File too large (os error 27); undoing the change "
+              "failed too: Cannot write active_profile: File too large (os error 27)");
+    EXPECT_EQ(read_text(file("active_profile")), "default");
+    EXPECT_EQ(**store->active_id().lock(), "default");
+    EXPECT_EQ(get_profiles(*store)->size(), 2u);  // the file still holds Ana
+    EXPECT_TRUE(get_active_profile(*store)->is_active);
+    expect_memory_matches_next_start(*store);
+  }
+  // switch_profile: profiles.json takes the new flags, active_profile cannot
+  // be written (a directory appeared there), and the old list, one byte
+  // longer with no profile active, does not fit any more.
+  {
+    clear();
+    Profile a;
+    a.id = "a";
+    Profile b;
+    b.id = "b";
+    write_text(file("profiles.json"), profile_list_file_text({a, b}));
+    auto store = open();  // active id "default": no profile is active
+    fs::create_directories(file("active_profile") / "inside");
+    std::vector<Profile> flagged = *get_profiles(*store);
+    flagged[1].is_active = true;
+    auto limit = std::make_unique<FileSizeLimit>(profile_list_file_text(flagged).size());
+    Result<Profile> switched = switch_profile(*store, "b");
+    limit.reset();
+    ASSERT_FALSE(switched.ok());
+    EXPECT_EQ(switched.error(),
+              "Cannot write active_profile: Is a directory (os error 21); undoing the change "
+              "failed too: Cannot write profiles.json: File too large (os error 27)");
+    EXPECT_TRUE((*parse_profile_list(read_text(file("profiles.json"))))[1].is_active);
+    expect_memory_matches_next_start(*store);
+  }
+}
+
+// A killed create_profile or open_guest_profile leaves an empty data
+// directory that no profile names; the next start removes it, and nothing
+// that holds anything.
+TEST_F(StoreFaultTest, StartRemovesEmptyDirectoriesThatNoProfileNames) {
+  {
+    auto store = open();
+    ASSERT_TRUE(create_profile(*store, "Ana", std::nullopt).ok());
+  }
+  fs::create_directories(file("profiles") / "profile_1");
+  write_text(file("profiles") / "profile_2" / "cookie", "kept");
+  write_text(file("profiles") / "a file", "kept");
+  fs::create_directories(temp.root() / "outside");
+  fs::create_directory_symlink(temp.root() / "outside", file("profiles") / "link");
+  std::map<std::string, std::string> expected = tree(temp.root());
+  expected.erase("app/profiles/profile_1");
+
+  auto store = open();
+  EXPECT_EQ(tree(temp.root()), expected);
+  EXPECT_EQ(get_profiles(*store)->size(), 2u);
+}
+
+// The user's chmod on either file holds across saves; files and folders
+// that the store makes itself are the user's alone.
+TEST_F(StoreFaultTest, SavesKeepTheModeOfTheFileAndMakeNewOnesPrivate) {
+  const ::mode_t old_umask = ::umask(0);  // modes as asked for, not as masked
+  auto store = open();
+  ASSERT_TRUE(switch_profile(*store, "default").ok());
+  ::umask(old_umask);
+  auto mode = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(dir()), 0700u);
+  EXPECT_EQ(mode(file("profiles")), 0700u);
+  EXPECT_EQ(mode(file("profiles") / "default"), 0700u);
+  EXPECT_EQ(mode(file("profiles.json")), 0600u);
+  EXPECT_EQ(mode(file("active_profile")), 0600u);
+
+  for (const ::mode_t chosen : {0640u, 0400u}) {
+    ASSERT_EQ(::chmod(file("profiles.json").c_str(), chosen), 0);
+    ASSERT_EQ(::chmod(file("active_profile").c_str(), chosen), 0);
+    const std::string id = create_profile(*store, "Ana", std::nullopt)->id;
+    ASSERT_TRUE(switch_profile(*store, id).ok());
+    EXPECT_EQ(mode(file("profiles.json")), chosen);
+    EXPECT_EQ(mode(file("active_profile")), chosen);
+    EXPECT_EQ(mode(file("profiles") / id), 0700u & ~old_umask);
+  }
+  // A folder that existed keeps its mode.
+  ASSERT_EQ(::chmod(file("profiles").c_str(), 0755), 0);
+  store = open();
+  EXPECT_EQ(mode(file("profiles")), 0755u);
 }
 
 }  // namespace

@@ -178,11 +178,15 @@ TEST_F(ProfileStoreTest, SavedFilesAreReadBackAtTheNextStart) {
 }
 
 TEST_F(ProfileStoreTest, WriteActiveProfileWritesTheBareId) {
-  ASSERT_TRUE(write_active_profile(dir(), "default").ok());
-  EXPECT_EQ(read_text(file("active_profile")), "default");
-  EXPECT_EQ(fs::file_size(file("active_profile")), 7u);
-  ASSERT_TRUE(save_profiles(dir(), {}).ok());
-  EXPECT_EQ(read_text(file("profiles.json")), "[]");
+  {
+    auto writer = open();
+    auto held = writer->profiles().lock();
+    ASSERT_TRUE(writer->write_active_profile("default").ok());
+    EXPECT_EQ(read_text(file("active_profile")), "default");
+    EXPECT_EQ(fs::file_size(file("active_profile")), 7u);
+    ASSERT_TRUE(writer->save_profiles({}).ok());
+    EXPECT_EQ(read_text(file("profiles.json")), "[]");
+  }
   auto store = open();
   EXPECT_EQ(active_of(*store), "default");
 }

@@ -4,10 +4,11 @@ after each change, and the messages the channel must leave unanswered."""
 import http.server
 import json
 import os
+import shlex
 import threading
 import unittest
 
-from harness import START_URL, ProgramTest, invoke
+from harness import BINARY, START_URL, ProgramTest, invoke
 
 # Posts a message straight to the handler (no key added) from the top-level
 # document or from its first frame, and reports whether either answer
@@ -126,6 +127,41 @@ class UnwritableStoreTest(ProgramTest):
         self.assertEqual([p["id"] for p in profiles["value"]], ["default"])
         with open(blocker) as f:
             self.assertEqual(f.read(), "not a folder")
+
+
+class UnreadableListTest(ProgramTest):
+    def test_a_list_that_cannot_be_read_is_never_replaced(self):
+        # A profiles.json that the program's user may not read, as one run
+        # under sudo leaves it. Root reads every file, so as root the program
+        # runs without the capabilities that let it pass file permissions.
+        os.makedirs(self.folders.store)
+        path = os.path.join(self.folders.store, "profiles.json")
+        content = b'[{"id": "work", "name": "Work"}]'
+        with open(path, "wb") as f:
+            f.write(content)
+        os.chmod(path, 0o000)
+        extra_env = {}
+        if os.geteuid() == 0:
+            wrapper = os.path.join(self.folders.root, "without-file-capabilities.sh")
+            with open(wrapper, "w") as f:
+                f.write("#!/bin/sh\nexec setpriv --inh-caps=-dac_override,-dac_read_search "
+                        "--bounding-set=-dac_override,-dac_read_search %s \"$@\"\n"
+                        % shlex.quote(os.path.abspath(BINARY)))
+            os.chmod(wrapper, 0o755)
+            extra_env["VELMORA_BINARY"] = wrapper
+        session = self.start_session(extra_env=extra_env)
+        self.assertTrue(session.wait_for_start_page())
+
+        self.assertEqual(invoke(session, "create_profile", {"name": "Home"}),
+                         {"ok": False,
+                          "value": "Cannot write profiles.json: it could not be read at start: "
+                                   "Permission denied (os error 13)"})
+        # Neither set aside nor replaced: no backup, the same bytes and mode.
+        self.assertEqual([name for name in os.listdir(self.folders.store)
+                          if name.startswith("profiles.json")], ["profiles.json"])
+        self.assertEqual(os.stat(path).st_mode & 0o7777, 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), content)
 
 
 class Page(http.server.BaseHTTPRequestHandler):

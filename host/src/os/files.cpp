@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -22,6 +23,12 @@ namespace velmora::os {
 namespace {
 
 Error os_error(int error_number) { return Error{os_error_text(error_number)}; }
+
+// A directory stream, closed with its owner like a UniqueFd.
+struct CloseDirectory {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using DirectoryListing = std::unique_ptr<DIR, CloseDirectory>;
 
 // Writes every byte, going on after short writes and interruptions.
 int write_all(int fd, std::string_view content) {
@@ -42,29 +49,29 @@ std::string temporary_prefix(const std::filesystem::path& path) {
 }
 
 // Opens a new file beside `path` that no other writer uses: several processes
-// of the application may save at the same moment. The mode 0666 lets the
-// umask decide, as for any file the user creates.
-int open_temporary_beside(const std::filesystem::path& path, std::filesystem::path& temporary) {
+// of the application may save at the same moment. Mode 0600: what the store
+// keeps (e-mail addresses among it) is the user's alone.
+UniqueFd open_temporary_beside(const std::filesystem::path& path,
+                               std::filesystem::path& temporary) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path directory = path.parent_path();
   const std::string stem = temporary_prefix(path) + std::to_string(::getpid()) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = directory / (stem + std::to_string(counter.fetch_add(1)) + ".tmp");
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd || errno != EEXIST) return fd;
   }
   errno = EEXIST;
-  return -1;
+  return UniqueFd();
 }
 
 // Makes a rename inside `directory` durable. The rename has already taken
 // effect for every reader, so a failure here is not reported.
 void sync_directory(const std::filesystem::path& directory) {
   const std::filesystem::path name = directory.empty() ? "." : directory;
-  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const UniqueFd fd(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return;
+  ::fsync(fd.get());
 }
 
 // A run of decimal digits that fits a process id, or nothing.
@@ -137,11 +144,12 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
   // becoming ours. Neither changes how a regular file is read.
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
-    const bool missing = errno == ENOENT || errno == ENOTDIR;
-    return {missing ? ReadOutcome::missing : ReadOutcome::failed, {}};
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return {ReadOutcome::missing, {}};
+    return {ReadOutcome::failed, {}, error};
   }
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return {ReadOutcome::failed, {}};
+  if (::fstat(fd.get(), &status) != 0) return {ReadOutcome::failed, {}, errno};
   if (!S_ISREG(status.st_mode)) return {ReadOutcome::not_regular_file, {}};
   if (static_cast<std::uint64_t>(status.st_size) > max_bytes) return {ReadOutcome::too_large, {}};
 
@@ -152,7 +160,7 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
     ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return {ReadOutcome::failed, {}};
+      return {ReadOutcome::failed, {}, errno};
     }
     if (got == 0) break;
     // The file may have grown since fstat.
@@ -166,11 +174,20 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
   std::filesystem::path temporary;
-  int fd = open_temporary_beside(path, temporary);
-  if (fd < 0) return os_error(errno);
-  int error = write_all(fd, content);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  UniqueFd fd = open_temporary_beside(path, temporary);
+  if (!fd) return os_error(errno);
+  // The permission bits of the file replaced, exactly: the umask played no
+  // part when the user set them.
+  int error = 0;
+  struct stat replaced {};
+  if (::stat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+      ::fchmod(fd.get(), replaced.st_mode & 0777) != 0) {
+    error = errno;
+  }
+  if (error == 0) error = write_all(fd.get(), content);
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  // Closed here rather than by the owner: a failed close can mean lost data.
+  if (::close(fd.release()) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
@@ -183,11 +200,11 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 void remove_leftover_temporaries(const std::filesystem::path& path) {
   const std::filesystem::path directory =
       path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return;
+  const DirectoryListing listing(::opendir(directory.c_str()));
+  if (!listing) return;
   const std::string prefix = temporary_prefix(path);
-  const int directory_fd = ::dirfd(listing);
-  while (const dirent* entry = ::readdir(listing)) {
+  const int directory_fd = ::dirfd(listing.get());
+  while (const dirent* entry = ::readdir(listing.get())) {
     const std::optional<pid_t> owner = temporary_owner(entry->d_name, prefix);
     if (!owner || other_process_runs(*owner)) continue;
     // unlinkat never follows a link and never removes a directory, so the
@@ -199,19 +216,18 @@ void remove_leftover_temporaries(const std::filesystem::path& path) {
     }
     ::unlinkat(directory_fd, entry->d_name, 0);
   }
-  ::closedir(listing);
 }
 
 Result<void> make_directory_with_parents(const std::filesystem::path& path) {
   if (path.empty()) return os_error(ENOENT);
-  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  if (::mkdir(path.c_str(), 0700) == 0) return {};
   int error = errno;
   if (error == ENOENT) {
     const std::filesystem::path parent = path.parent_path();
     if (!parent.empty() && parent != path) {
       Result<void> made_parent = make_directory_with_parents(parent);
       if (!made_parent.ok()) return made_parent;
-      if (::mkdir(path.c_str(), 0777) == 0) return {};
+      if (::mkdir(path.c_str(), 0700) == 0) return {};
       error = errno;
     }
   }
@@ -219,6 +235,20 @@ Result<void> make_directory_with_parents(const std::filesystem::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return {};
   return os_error(error);
+}
+
+void remove_empty_subdirectories(const std::filesystem::path& directory,
+                                 const std::function<bool(std::string_view)>& keep) {
+  const DirectoryListing listing(::opendir(directory.c_str()));
+  if (!listing) return;
+  const int directory_fd = ::dirfd(listing.get());
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || keep(name)) continue;
+    // AT_REMOVEDIR removes nothing but an empty directory, and a link is
+    // never followed, so what holds anything stays, whatever it is.
+    ::unlinkat(directory_fd, entry->d_name, AT_REMOVEDIR);
+  }
 }
 
 Result<void> remove_tree(const std::filesystem::path& path) {

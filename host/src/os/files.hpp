@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,14 @@ enum class ReadOutcome {
   missing,           // nothing at the path, or a directory above it is missing
   not_regular_file,  // a directory, FIFO, device or socket
   too_large,         // a regular file longer than the bound
-  failed,            // the file could not be opened or read
+  failed,            // the file could not be opened or read: `error` says why
 };
 
 struct FileRead {
   ReadOutcome outcome;
   std::string content;
+  // The error number of the failed open or read.
+  int error = 0;
 };
 
 // Reads a whole regular file of at most `max_bytes` bytes. A symbolic link
@@ -46,7 +49,9 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
 // the directory is flushed. On failure the old file is left as it was and the
 // new one removed. Once the rename has succeeded the content counts as
 // written: every reader sees it, and a failure to flush the directory only
-// means that a power cut could still bring back the old file.
+// means that a power cut could still bring back the old file. The new file
+// takes the permission bits of the regular file that it replaces, so that a
+// user's chmod holds; a file that did not exist is made with mode 0600.
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
 // Removes the temporary files that write_file_atomically left beside `path`
@@ -59,9 +64,16 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
 // Failures are ignored: a leftover file harms nothing.
 void remove_leftover_temporaries(const std::filesystem::path& path);
 
-// Creates the directory and every missing directory above it; a directory
-// that exists already counts as success.
+// Creates the directory and every missing directory above it, each with mode
+// 0700 (less the umask); a directory that exists already counts as success
+// and keeps its mode.
 Result<void> make_directory_with_parents(const std::filesystem::path& path);
+
+// Removes each empty directory directly inside `directory` whose name `keep`
+// refuses. Anything else stays: a directory with something in it, a file, a
+// symbolic link. Failures are ignored, as for leftover temporaries.
+void remove_empty_subdirectories(const std::filesystem::path& directory,
+                                 const std::function<bool(std::string_view)>& keep);
 
 // Removes the path: a directory with everything in it, or a single file. A
 // symbolic link is removed itself and never followed, neither at `path` nor

@@ -119,14 +119,15 @@ Result<Profile> open_guest_profile(ProfileManager& store) {
   longer.push_back(clone_profile(profile));
   if (Result<void> saved = store.save_profiles(longer); !saved) {
     if (data_dir.made) (void)os::remove_tree(data_dir.path);
-    if (store.save_profiles(before).ok()) {
-      // The earlier guests are back in the file, so back in memory too; their
-      // directories were never touched.
-      **list = std::move(before);
-    } else {
+    Result<void> restored = store.save_profiles(before);
+    if (!restored) {
       // The file and memory still agree on the list without them.
       remove_guest_directories(store, old_guests, std::nullopt);
+      return failed_and_not_undone(saved, restored);
     }
+    // The earlier guests are back in the file, so back in memory too; their
+    // directories were never touched.
+    **list = std::move(before);
     return Error{saved.error()};
   }
   **list = std::move(longer);

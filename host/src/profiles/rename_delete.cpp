@@ -24,9 +24,10 @@ Result<Profile> rename_profile(ProfileManager& store, std::string id, std::strin
 Result<void> delete_profile(ProfileManager& store, std::string id) {
   auto list = store.profiles().lock();
   if (!list.ok()) return Error{list.error()};
-  if ((*list)->size() < 2) return Error{"Cannot delete the last profile"};
   std::vector<Profile> remaining = clone_profile_list(**list);
   remove_profile_by_id(remaining, id);
+  // Counted by what would remain: several records may share the id.
+  if (remaining.empty()) return Error{"Cannot delete the last profile"};
 
   auto active = store.active_id().lock();
   if (!active.ok()) {
@@ -36,7 +37,10 @@ Result<void> delete_profile(ProfileManager& store, std::string id) {
     return Error{active.error()};
   }
   std::string active_id = **active;
-  if (active_id == id && !remaining.empty()) {
+  if (active_id == id) {
+    if (Result<void> writable = store.check_both_files_writable(); !writable) {
+      return Error{writable.error()};
+    }
     Profile& successor = remaining.front();
     successor.is_active = true;
     if (Result<void> written = store.write_active_profile(successor.id); !written) {
@@ -44,10 +48,13 @@ Result<void> delete_profile(ProfileManager& store, std::string id) {
     }
     if (Result<void> saved = store.save_profiles(remaining); !saved) {
       // Put the active id back so that the files agree with memory again.
-      // The id in memory reads back at the next start as whatever the file
-      // held before. Should this write fail as well, nothing more can be done.
-      (void)store.write_active_profile(active_id);
-      return Error{saved.error()};
+      Result<void> restored = store.write_active_profile(active_id);
+      if (restored) return Error{saved.error()};
+      // active_profile names the successor and profiles.json still holds
+      // the old list: memory takes both, as the next start would read them.
+      for (Profile& profile : **list) profile.is_active = profile.id == successor.id;
+      **active = successor.id;
+      return failed_and_not_undone(saved, restored);
     }
     active_id = successor.id;
   } else if (Result<void> saved = store.save_profiles(remaining); !saved) {

@@ -7,6 +7,7 @@
 #include "profiles/epoch_time.hpp"
 #include "profiles/path_text.hpp"
 #include "profiles/profile_json.hpp"
+#include "profiles/profile_list.hpp"
 #include "profiles/profile_reader.hpp"
 #include "profiles/whitespace.hpp"
 
@@ -16,38 +17,60 @@ namespace {
 constexpr const char* list_file_name = "profiles.json";
 constexpr const char* active_file_name = "active_profile";
 
+// What construction found in one of the store's files.
+enum class Found { missing, read, refused, unreadable };
+
 struct LoadedList {
   std::vector<Profile> profiles;
-  // profiles.json exists but could not be taken as a list.
-  bool refused = false;
+  Found found = Found::missing;
+  std::string read_error;
 };
 
 LoadedList load_profile_list(const std::filesystem::path& directory) {
   os::FileRead file = os::read_regular_file(directory / list_file_name, max_store_file_bytes);
-  if (file.outcome == os::ReadOutcome::missing) return {};
-  if (file.outcome != os::ReadOutcome::read || !is_valid_utf8(file.content)) {
-    return {{}, true};
+  switch (file.outcome) {
+    case os::ReadOutcome::missing:
+      return {};
+    case os::ReadOutcome::failed:
+      return {{}, Found::unreadable, os::os_error_text(file.error)};
+    case os::ReadOutcome::not_regular_file:
+    case os::ReadOutcome::too_large:
+      return {{}, Found::refused, {}};
+    case os::ReadOutcome::read:
+      break;
   }
+  if (!is_valid_utf8(file.content)) return {{}, Found::refused, {}};
   Result<std::vector<Profile>> list = parse_profile_list(file.content);
-  if (!list.ok()) return {{}, true};
-  return {std::move(list).value(), false};
+  if (!list.ok()) return {{}, Found::refused, {}};
+  return {std::move(list).value(), Found::read, {}};
 }
 
 struct LoadedActiveId {
-  std::string id;
-  // active_profile exists but is no regular file, so no write could replace it.
-  bool not_regular_file = false;
+  std::string id = "default";
+  Found found = Found::missing;
+  std::string read_error;
 };
 
 LoadedActiveId load_active_id(const std::filesystem::path& directory) {
-  os::FileRead file = os::read_regular_file(directory / active_file_name, max_store_file_bytes);
-  const bool not_regular = file.outcome == os::ReadOutcome::not_regular_file;
-  if (file.outcome != os::ReadOutcome::read || !is_valid_utf8(file.content)) {
-    return {"default", not_regular};
+  os::FileRead file = os::read_regular_file(directory / active_file_name, max_active_file_bytes);
+  switch (file.outcome) {
+    case os::ReadOutcome::missing:
+      return {};
+    case os::ReadOutcome::failed:
+      return {"default", Found::unreadable, os::os_error_text(file.error)};
+    case os::ReadOutcome::not_regular_file:
+    case os::ReadOutcome::too_large:
+      // No write could replace a directory, and no id is that long: both
+      // are set aside rather than lost.
+      return {"default", Found::refused, {}};
+    case os::ReadOutcome::read:
+      break;
   }
+  // Text that is no id is simply replaced at the next write.
+  if (!is_valid_utf8(file.content)) return {"default", Found::read, {}};
   const std::string_view id = trim_unicode_whitespace(file.content);
-  if (id.empty()) return {"default", false};
-  return {std::string(id), false};
+  if (id.empty()) return {"default", Found::read, {}};
+  return {std::string(id), Found::read, {}};
 }
 
 // Writes `content` as the file `name` of the directory, the error naming it.
@@ -60,8 +83,8 @@ Result<void> write_store_file(const std::filesystem::path& directory, const char
   return {};
 }
 
-// Moves the file `name` that the store could not use to a backup name of its
-// own, once; `pending` stays set until that has happened.
+// Moves the file `name` that the store refused to a backup name of its own,
+// once; `pending` stays set until that has happened.
 Result<void> set_aside(const std::filesystem::path& directory, const char* name,
                        std::atomic<bool>& pending) {
   if (!pending.load()) return {};
@@ -74,20 +97,19 @@ Result<void> set_aside(const std::filesystem::path& directory, const char* name,
   return {};
 }
 
+// Fails for a file that could not be read at start: a write would replace
+// content that the store never saw.
+Result<void> check_read_at_start(const std::string& read_error, const char* name) {
+  if (read_error.empty()) return {};
+  return Error{std::string("Cannot write ") + name +
+               ": it could not be read at start: " + read_error};
+}
+
 }  // namespace
 
 bool is_plain_directory_name(std::string_view id) {
   if (id.empty() || id == "." || id == "..") return false;
   return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
-}
-
-Result<void> save_profiles(const std::filesystem::path& directory,
-                           const std::vector<Profile>& list) {
-  return write_store_file(directory, list_file_name, profile_list_file_text(list));
-}
-
-Result<void> write_active_profile(const std::filesystem::path& directory, std::string_view id) {
-  return write_store_file(directory, active_file_name, id);
 }
 
 std::filesystem::path profile_data_dir(const std::filesystem::path& directory,
@@ -119,16 +141,27 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
   os::remove_leftover_temporaries(directory_ / active_file_name);
 
   LoadedList loaded = load_profile_list(directory_);
-  set_aside_list_file_.store(loaded.refused);
+  list_file_.set_aside_pending.store(loaded.found == Found::refused);
+  list_file_.read_error = std::move(loaded.read_error);
   std::vector<Profile>& list = loaded.profiles;
   if (list.empty()) list.push_back(default_profile(directory_, clock_));
   // Paths stored in the file are never trusted; each start works them out.
   for (Profile& profile : list) {
     profile.data_path = path_text(profile_data_dir(directory_, profile.id));
   }
+  // A command killed between making a profile's directory and saving the
+  // list leaves the directory without a profile. Only empty ones go: one
+  // that holds anything may matter to someone. A list that could not be
+  // taken says nothing about which directories are orphans.
+  if (loaded.found == Found::read || loaded.found == Found::missing) {
+    os::remove_empty_subdirectories(directory_ / "profiles", [&list](std::string_view name) {
+      return find_profile_index(list, name).has_value();
+    });
+  }
 
   LoadedActiveId active = load_active_id(directory_);
-  set_aside_active_file_.store(active.not_regular_file);
+  active_file_.set_aside_pending.store(active.found == Found::refused);
+  active_file_.read_error = std::move(active.read_error);
   for (Profile& profile : list) profile.is_active = profile.id == active.id;
 
   // No other thread can see the store yet, so these holds never wait.
@@ -136,19 +169,34 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
   **active_id_.lock() = std::move(active.id);
 }
 
-Result<void> ProfileManager::save_profiles(const std::vector<Profile>& list) {
-  if (Result<void> moved = set_aside(directory_, list_file_name, set_aside_list_file_); !moved) {
+Result<void> ProfileManager::write_file(FileAtStart& file, const char* name,
+                                        std::string_view content) {
+  if (Result<void> readable = check_read_at_start(file.read_error, name); !readable) {
+    return readable;
+  }
+  if (Result<void> moved = set_aside(directory_, name, file.set_aside_pending); !moved) {
     return moved;
   }
-  return profiles::save_profiles(directory_, list);
+  return write_store_file(directory_, name, content);
+}
+
+Result<void> ProfileManager::save_profiles(const std::vector<Profile>& list) {
+  return write_file(list_file_, list_file_name, profile_list_file_text(list));
 }
 
 Result<void> ProfileManager::write_active_profile(std::string_view id) {
-  if (Result<void> moved = set_aside(directory_, active_file_name, set_aside_active_file_);
-      !moved) {
-    return moved;
+  return write_file(active_file_, active_file_name, id);
+}
+
+Result<void> ProfileManager::check_both_files_writable() const {
+  if (Result<void> list = check_read_at_start(list_file_.read_error, list_file_name); !list) {
+    return list;
   }
-  return profiles::write_active_profile(directory_, id);
+  return check_read_at_start(active_file_.read_error, active_file_name);
+}
+
+Error failed_and_not_undone(const Result<void>& failure, const Result<void>& undo) {
+  return Error{failure.error() + "; undoing the change failed too: " + undo.error()};
 }
 
 }  // namespace velmora::profiles
