@@ -69,5 +69,5 @@ else()
     DEPENDS ${velmora_document_scripts} ${CMAKE_CURRENT_LIST_FILE}
     COMMENT "Embedding the document scripts"
     VERBATIM)
-  target_sources(velmora_core PRIVATE ${velmora_document_scripts_source})
+  target_sources(velmora_app PRIVATE ${velmora_document_scripts_source})
 endif()

@@ -110,4 +110,4 @@ add_custom_command(
   VERBATIM)
 
 add_library(velmora_assets STATIC ${velmora_assets_source})
-target_link_libraries(velmora_assets PUBLIC velmora_core)
+target_link_libraries(velmora_assets PUBLIC velmora_app)
