@@ -64,9 +64,7 @@ def faults_in(src: pathlib.Path):
             written = f"<{header}>" if quote == "<" else f'"{header}"'
             first = header.split("/")[0] if "/" in header else ""
             if quote == "<":
-                fences = [
-                    owner for owner, pattern in FENCED_SYSTEM_HEADERS.items() if pattern.match(header)
-                ]
+                fences = [o for o, fence in FENCED_SYSTEM_HEADERS.items() if fence.match(header)]
                 for owner in fences:
                     if folder != owner:
                         yield f"{where}: <{header}> belongs to {owner}/ alone"
