@@ -7,6 +7,9 @@
 #                                   how to put it right, and fails
 #   check_node.sh --accepts VERSION only the answer, as the exit status; for
 #                                   the version a package source offers
+#
+# VELMORA_RERUN names the command that the user ran and should run again once
+# Node.js is put right (scripts/run.sh, scripts/test.sh, cmake and so on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -89,7 +92,7 @@ $1: the page's build tools need Node.js $(in_words)
 (web/package.json, "engines": "$range").
 Install such a Node.js, for instance the current LTS release from nodejs.org or from a
 package source that carries one (Debian 12's own nodejs package is 18.x), put it first
-on PATH and run scripts/setup.sh again.
+on PATH and run ${VELMORA_RERUN:-scripts/check_node.sh} again.
 MESSAGE
   exit 1
 }

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+VELMORA_RERUN=scripts/run.sh bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Only the program: the tests and benchmarks are built by scripts/test.sh.
 cmake --build build -j "$(nproc)" --target velmora-browser

@@ -7,6 +7,8 @@
 # before anything is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Node.js check tells the user to run again what they ran.
+export VELMORA_RERUN=${VELMORA_RERUN:-scripts/setup.sh}
 
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev

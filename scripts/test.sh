@@ -13,7 +13,7 @@ fuzz_seconds=${VELMORA_FUZZ_SECONDS:-60}
 step() { printf '\n==== %s\n' "$*"; }
 
 step "set-up"
-bash scripts/setup.sh
+VELMORA_RERUN=scripts/test.sh bash scripts/setup.sh
 
 step "page tests (Vitest)"
 (cd web && npx vitest run)

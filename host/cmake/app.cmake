@@ -7,7 +7,7 @@ pkg_check_modules(GTK_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 # include paths to itself, so main.cpp cannot include them either.
 file(GLOB VELMORA_GTK_SOURCES CONFIGURE_DEPENDS src/gtk/*.cpp)
 add_library(velmora_gtk STATIC ${VELMORA_GTK_SOURCES})
-target_link_libraries(velmora_gtk PUBLIC velmora_core PRIVATE PkgConfig::GTK_WEBKIT)
+target_link_libraries(velmora_gtk PUBLIC velmora_app PRIVATE PkgConfig::GTK_WEBKIT)
 target_compile_options(velmora_gtk PRIVATE ${VELMORA_WARNINGS})
 
 add_executable(velmora-browser src/main.cpp)

@@ -1,15 +1,16 @@
 # The command channel's document scripts are plain .js files in
-# src/app/document_scripts/. This file compiles them into the core as a
-# generated C++ source, regenerated whenever one of them changes.
+# src/app/document_scripts/, run in the order that running_order.txt there
+# lists them, one file name a line; the page's tests read the same list. This
+# file compiles them into app/ as a generated C++ source, regenerated whenever
+# one of them changes.
 #
 # Included from host/CMakeLists.txt it sets up the generation; run with
 # `cmake -P` it is the generator itself, writing OUTPUT from SCRIPTS.
 
-set(VELMORA_DOCUMENT_SCRIPT_NAMES transport post metadata init)
-
 if(CMAKE_SCRIPT_MODE_FILE)
   set(text "// Generated from the document scripts by document_scripts.cmake; do not edit.\n")
-  string(APPEND text "#include \"app/document_script_sources.hpp\"\n\nnamespace velmora::app {\n")
+  string(APPEND text "#include \"app/document_script_sources.hpp\"\n\n#include <array>\n\n")
+  string(APPEND text "namespace velmora::app {\n")
   string(APPEND text "namespace {\n\n")
   set(names "")
   foreach(script IN LISTS SCRIPTS)
@@ -32,42 +33,53 @@ if(CMAKE_SCRIPT_MODE_FILE)
     string(APPEND text "constexpr char ${name}_js[] =${lines};\n\n")
     list(APPEND names "${name}")
   endforeach()
-  string(APPEND text "}  // namespace\n\n")
-  string(APPEND text "std::array<std::string_view, 4> document_script_sources() {\n  return {")
+  list(LENGTH names count)
+  string(APPEND text "constexpr std::array<std::string_view, ${count}> sources = {")
   set(separator "")
   foreach(name IN LISTS names)
-    string(APPEND text "${separator}std::string_view(${name}_js, sizeof ${name}_js - 1)")
-    set(separator ",\n          ")
+    string(APPEND text "${separator}\n    std::string_view(${name}_js, sizeof ${name}_js - 1)")
+    set(separator ",")
   endforeach()
-  string(APPEND text "};\n}\n\n}  // namespace velmora::app\n")
+  string(APPEND text "};\n\n}  // namespace\n\n")
+  string(APPEND text "std::span<const std::string_view> document_script_sources() { return sources; }\n")
+  string(APPEND text "\n}  // namespace velmora::app\n")
   file(WRITE "${OUTPUT}" "${text}")
   return()
 endif()
 
 set(velmora_document_scripts_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/app/document_scripts)
+set(velmora_document_scripts_order ${velmora_document_scripts_dir}/running_order.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${velmora_document_scripts_order})
+file(STRINGS ${velmora_document_scripts_order} velmora_document_script_files)
 # Globbed so that the build notices when the files appear or go away.
 file(GLOB velmora_present_document_scripts CONFIGURE_DEPENDS ${velmora_document_scripts_dir}/*.js)
 set(velmora_document_scripts "")
 set(velmora_missing_document_scripts "")
-foreach(name IN LISTS VELMORA_DOCUMENT_SCRIPT_NAMES)
-  set(script ${velmora_document_scripts_dir}/${name}.js)
+foreach(file IN LISTS velmora_document_script_files)
+  set(script ${velmora_document_scripts_dir}/${file})
   list(APPEND velmora_document_scripts ${script})
   if(NOT script IN_LIST velmora_present_document_scripts)
-    list(APPEND velmora_missing_document_scripts ${name}.js)
+    list(APPEND velmora_missing_document_scripts ${file})
   endif()
 endforeach()
 
-if(velmora_missing_document_scripts)
-  message(WARNING "Document scripts missing from ${velmora_document_scripts_dir}: "
-                  "${velmora_missing_document_scripts}; the command channel cannot be linked.")
-else()
-  set(velmora_document_scripts_source ${CMAKE_CURRENT_BINARY_DIR}/generated/document_script_sources.cpp)
-  add_custom_command(
-    OUTPUT ${velmora_document_scripts_source}
-    COMMAND ${CMAKE_COMMAND} "-DSCRIPTS=${velmora_document_scripts}"
-            -DOUTPUT=${velmora_document_scripts_source} -P ${CMAKE_CURRENT_LIST_FILE}
-    DEPENDS ${velmora_document_scripts} ${CMAKE_CURRENT_LIST_FILE}
-    COMMENT "Embedding the document scripts"
-    VERBATIM)
-  target_sources(velmora_core PRIVATE ${velmora_document_scripts_source})
+# Without its scripts the command channel cannot work, so the build stops here
+# rather than at the linker.
+if(NOT velmora_document_scripts)
+  message(FATAL_ERROR "${velmora_document_scripts_order} lists no document scripts.")
 endif()
+if(velmora_missing_document_scripts)
+  list(JOIN velmora_missing_document_scripts ", " velmora_missing_document_scripts)
+  message(FATAL_ERROR "Document scripts listed in ${velmora_document_scripts_order} are missing "
+                      "from ${velmora_document_scripts_dir}: ${velmora_missing_document_scripts}.")
+endif()
+
+set(velmora_document_scripts_source ${CMAKE_CURRENT_BINARY_DIR}/generated/document_script_sources.cpp)
+add_custom_command(
+  OUTPUT ${velmora_document_scripts_source}
+  COMMAND ${CMAKE_COMMAND} "-DSCRIPTS=${velmora_document_scripts}"
+          -DOUTPUT=${velmora_document_scripts_source} -P ${CMAKE_CURRENT_LIST_FILE}
+  DEPENDS ${velmora_document_scripts} ${CMAKE_CURRENT_LIST_FILE}
+  COMMENT "Embedding the document scripts"
+  VERBATIM)
+target_sources(velmora_app PRIVATE ${velmora_document_scripts_source})

@@ -59,7 +59,8 @@ else()
                         "run `npm ci` in web/ (scripts/setup.sh does it), or embed a page built "
                         "elsewhere with -DVELMORA_PAGE_DIST=<directory>.")
   endif()
-  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check_node.sh
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env VELMORA_RERUN=cmake
+                          bash ${PROJECT_SOURCE_DIR}/scripts/check_node.sh
     RESULT_VARIABLE velmora_node_status ERROR_VARIABLE velmora_node_problem)
   if(NOT velmora_node_status EQUAL 0)
     string(REPLACE "\n" " " velmora_node_problem "${velmora_node_problem}")
@@ -109,4 +110,4 @@ add_custom_command(
   VERBATIM)
 
 add_library(velmora_assets STATIC ${velmora_assets_source})
-target_link_libraries(velmora_assets PUBLIC velmora_core)
+target_link_libraries(velmora_assets PUBLIC velmora_app)

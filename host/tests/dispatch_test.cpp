@@ -181,7 +181,7 @@ TEST_F(DispatchTest, StoreFailuresAnswerTheirText) {
     auto outcomes = dispatch(cmd);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_FALSE(outcomes[0].success) << cmd;
-    EXPECT_TRUE(outcomes[0].value.is_string()) << cmd;
+    EXPECT_EQ(outcomes[0].value, profiles::poisoned_lock_text) << cmd;
   }
 }
 

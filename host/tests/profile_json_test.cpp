@@ -228,8 +228,8 @@ TEST(ProfileListReader, AcceptsAndRefusesByTheFileRules) {
   }
 }
 
-// A dropped value is only checked for its syntax, so a number too large for a
-// double passes. Disabled until the reader's skip_value stops converting.
+// A dropped value is only checked for its syntax, never converted, so a number
+// too large for a double passes.
 TEST(ProfileListReader, HugeNumbersInExtraValuesPass) {
   const std::string text =
       R"([{"x":-1e400,"y":[1E+999],"id":"a","name":"N","email":"","avatar":"T",)"

@@ -1,7 +1,9 @@
 #pragma once
 
-// A fresh temporary directory per test, with small helpers to read and write
-// the files of a profile store inside it.
+// Helpers for the tests of the profile store: its files read and written as
+// text, a clock that stands still, a lock poisoned on purpose and a file size
+// limit that fails writes as a full disk does. The temporary directory that
+// holds the store comes from temp_dir.hpp.
 
 #include <gtest/gtest.h>
 #include <signal.h>

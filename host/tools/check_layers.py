@@ -3,8 +3,10 @@
 
 Top to bottom: main.cpp, the GTK shell, app/, profiles/, json/ beside os/,
 base/. A file may include its own folder and any folder below it, never one
-above it or one beside it. GTK, GLib and WebKit headers belong to the shell
-alone, POSIX headers to os/ alone. Each fault is printed as file:line.
+above it or one beside it, whether it names the header in quotes or in angle
+brackets. main.cpp is the only file directly in host/src. GTK, GLib and WebKit
+headers belong to the shell alone, POSIX headers to os/ alone. Every C and C++
+file is read, whatever its suffix. Each fault is printed as file:line.
 """
 
 import pathlib
@@ -24,7 +26,12 @@ FENCED_SYSTEM_HEADERS = {
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
-SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".in"}
+# Every suffix a C or C++ source or header may carry; .in marks a header that
+# the build fills in.
+SOURCE_SUFFIXES = {
+    ".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".h++",
+    ".inc", ".inl", ".ipp", ".tcc", ".tpp", ".in",
+}
 
 
 def folder_of(source: pathlib.Path, src: pathlib.Path) -> str:
@@ -38,8 +45,11 @@ def faults_in(src: pathlib.Path):
             continue
         folder = folder_of(source, src)
         shown = source.relative_to(src.parent)
-        if folder == "":
+        if folder == "" and source.name == "main.cpp":
             rank = MAIN_RANK
+        elif folder == "":
+            yield f"{shown}: only main.cpp stands directly in src/, above the layers"
+            continue
         elif folder in RANKS:
             rank = RANKS[folder]
         else:
@@ -51,20 +61,26 @@ def faults_in(src: pathlib.Path):
                 continue
             quote, header = match.groups()
             where = f"{shown}:{number}"
+            written = f"<{header}>" if quote == "<" else f'"{header}"'
+            first = header.split("/")[0] if "/" in header else ""
             if quote == "<":
-                for owner, pattern in FENCED_SYSTEM_HEADERS.items():
-                    if pattern.match(header) and folder != owner:
+                fences = [o for o, fence in FENCED_SYSTEM_HEADERS.items() if fence.match(header)]
+                for owner in fences:
+                    if folder != owner:
                         yield f"{where}: <{header}> belongs to {owner}/ alone"
-                continue
-            target = header.split("/")[0] if "/" in header else folder
+                # The build puts src/ on the include path, so <app/config.hpp>
+                # reaches the tree as surely as "app/config.hpp" does.
+                if fences or first not in RANKS:
+                    continue
+            target = first or folder
             if target == folder:
                 continue
             if target not in RANKS:
-                yield f'{where}: "{header}" is in no layer'
+                yield f"{where}: {written} is in no layer"
             elif RANKS[target] > rank:
-                yield f'{where}: "{header}" is above {folder or "main.cpp"}'
+                yield f'{where}: {written} is above {folder or "main.cpp"}'
             elif RANKS[target] == rank:
-                yield f'{where}: "{header}" is beside {folder}/, not below it'
+                yield f"{where}: {written} is beside {folder}/, not below it"
 
 
 def main() -> int:

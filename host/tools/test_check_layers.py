@@ -26,6 +26,8 @@ class CheckLayersTest(unittest.TestCase):
                     "gtk/run.cpp": "#include <gtk/gtk.h>\n#include \"app/application.hpp\"\n",
                     "app/application.cpp": '#include "app/shell.hpp"\n#include "profiles/store.hpp"\n',
                     "os/files.cpp": "#include <sys/stat.h>\n#include <unistd.h>\n#include \"base/result.hpp\"\n",
+                    "json/reader.cc": "#include <base/result.hpp>\n#include <nlohmann/json.hpp>\n",
+                    "gtk/shell.cpp": "#include <gtk/gtk.h>\n#include <app/shell.hpp>\n",
                 }
             ),
             [],
@@ -52,6 +54,31 @@ class CheckLayersTest(unittest.TestCase):
                     "src/profiles/lock.cpp:1: <fcntl.h> belongs to os/ alone",
                     "src/app/window.cpp:1: <glib.h> belongs to gtk/ alone",
                     "src/platform/old.cpp: the folder platform/ has no place among the layers",
+                ]
+            ),
+        )
+
+    def test_angle_brackets_other_suffixes_and_loose_files_are_checked_too(self):
+        faults = self.faults(
+            {
+                "profiles/store.cpp": "#include <app/config.hpp>\n",
+                "json/reader.cpp": "#include <string>\n#include <os/files.hpp>\n",
+                "base/utf8.hpp": "#include <json/quoted.hpp>\n",
+                "app/dispatch.cc": '#include "gtk/shell.hpp"\n',
+                "os/random.hh": "#include <gtk/gtk.h>\n",
+                "loose.cpp": '#include "gtk/run_application.hpp"\n',
+            }
+        )
+        self.assertEqual(
+            sorted(faults),
+            sorted(
+                [
+                    "src/profiles/store.cpp:1: <app/config.hpp> is above profiles",
+                    "src/json/reader.cpp:2: <os/files.hpp> is beside json/, not below it",
+                    "src/base/utf8.hpp:1: <json/quoted.hpp> is above base",
+                    'src/app/dispatch.cc:1: "gtk/shell.hpp" is above app',
+                    "src/os/random.hh:1: <gtk/gtk.h> belongs to gtk/ alone",
+                    "src/loose.cpp: only main.cpp stands directly in src/, above the layers",
                 ]
             ),
         )

@@ -11,6 +11,7 @@ import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SETUP = os.path.join(ROOT, "scripts", "setup.sh")
+RUN = os.path.join(ROOT, "scripts", "run.sh")
 CHECK_NODE = os.path.join(ROOT, "scripts", "check_node.sh")
 NODE_COMMANDS = ("node", "nodejs", "npm", "npx", "corepack")
 
@@ -81,6 +82,14 @@ class SetupRefusesOldNodeTest(unittest.TestCase):
         self.assertIn("20.19.0 or a later 20.x", result.stderr)
         self.assertIn("nodejs.org", result.stderr)
         self.assertEqual(fake.calls(), [])
+
+    def test_the_message_names_the_script_that_was_run(self):
+        fake = self.fake(node_version="v18.20.4")
+        for script, name in ((SETUP, "scripts/setup.sh"), (RUN, "scripts/run.sh")):
+            with self.subTest(name):
+                result = run([script], fake.path + os.pathsep + os.environ["PATH"])
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn("run %s again." % name, result.stderr)
 
     def test_without_node_and_with_only_debians_18_offered_nothing_is_installed(self):
         fake = self.fake(offered_nodejs="18.19.0+dfsg-6~deb12u2")

@@ -5,9 +5,12 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 // The host's document scripts, loaded and filled in as the host does: each
 // placeholder identifier becomes a JSON string literal.
+// They run in the order that the host's list gives, one file name a line.
 const scriptDirectory = join(import.meta.dirname, "../../host/src/app/document_scripts");
-const scriptNames = ["transport", "post", "metadata", "init"] as const;
-const sources = scriptNames.map((name) => readFileSync(join(scriptDirectory, `${name}.js`), "utf8"));
+const scriptFiles = readFileSync(join(scriptDirectory, "running_order.txt"), "utf8")
+  .split("\n")
+  .filter((line) => line.trim() !== "");
+const sources = scriptFiles.map((file) => readFileSync(join(scriptDirectory, file), "utf8"));
 
 // A Z85 text holds characters that need care in a script string.
 const KEY = "x.-:+=^!/*?&<>()[]{}";

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <array>
+#include <span>
 #include <string_view>
 
 namespace velmora::app {
 
-// The four document scripts as written, in running order: transport, post,
-// metadata, init. Generated into the build from src/app/document_scripts/.
-std::array<std::string_view, 4> document_script_sources();
+// The document scripts as written, in the running order that
+// src/app/document_scripts/running_order.txt lists. Generated into the build
+// from that folder.
+std::span<const std::string_view> document_script_sources();
 
 }  // namespace velmora::app

@@ -27,15 +27,18 @@ std::string replace_all(std::string_view script, std::string_view placeholder,
 
 std::vector<std::string> document_scripts(std::string_view invoke_key,
                                           std::string_view window_label) {
-  const auto sources = document_script_sources();
   // The placeholders become JSON string literals, which are script string
-  // literals as well, so no text can break out of them.
-  return {
-      std::string(sources[0]),
-      std::string(sources[1]),
-      replace_all(sources[2], label_placeholder, json::quoted_lossy(window_label)),
-      replace_all(sources[3], key_placeholder, json::quoted_lossy(invoke_key)),
-  };
+  // literals as well, so no text can break out of them. Each script is
+  // filled in alike, so that none of this code depends on which script
+  // holds which placeholder.
+  const std::string label = json::quoted_lossy(window_label);
+  const std::string key = json::quoted_lossy(invoke_key);
+  std::vector<std::string> scripts;
+  for (std::string_view source : document_script_sources()) {
+    scripts.push_back(
+        replace_all(replace_all(source, label_placeholder, label), key_placeholder, key));
+  }
+  return scripts;
 }
 
 }  // namespace velmora::app

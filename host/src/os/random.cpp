@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "os/unique_fd.hpp"
+
 namespace velmora::os {
 namespace {
 
@@ -29,12 +31,12 @@ int fill_with_getrandom(std::span<unsigned char> bytes) {
 }
 
 int fill_with_urandom(std::span<unsigned char> bytes) {
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  const UniqueFd fd(::open("/dev/urandom", O_RDONLY | O_CLOEXEC));
+  if (!fd) return errno;
   std::size_t filled = 0;
   int error = 0;
   while (filled < bytes.size()) {
-    ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -46,7 +48,6 @@ int fill_with_urandom(std::span<unsigned char> bytes) {
     }
     filled += static_cast<std::size_t>(got);
   }
-  ::close(fd);
   return error;
 }
 

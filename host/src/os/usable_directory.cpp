@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/files.hpp"
+#include "os/unique_fd.hpp"
 
 namespace velmora::os {
 
@@ -17,11 +18,10 @@ Result<void> ensure_usable_directory(const std::filesystem::path& path) {
   // A probe file shows what a permission check alone would miss: a
   // read-only mount, an exhausted quota of inodes, a root-owned directory.
   std::string probe = (path / ".velmora-probe-XXXXXX").string();
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) {
+  const UniqueFd fd(::mkstemp(probe.data()));
+  if (!fd) {
     return Error{"cannot write in " + path.string() + ": " + os_error_text(errno)};
   }
-  ::close(fd);
   ::unlink(probe.c_str());
   return {};
 }
