@@ -224,27 +224,37 @@ TEST_F(ProfileFolderClaimTest, OnlyTheHolderTidiesAndOnlyWhatIsItsOwn) {
     EXPECT_EQ(os::read_symbolic_link(link()).value(), first.listener->path());
   }
 
-  // A link to a folder that is not a private one of this user is neither
-  // followed nor tidied: the holder behind it gets no argument.
+  // A link to a folder that is not a private one of this user, or to the
+  // private folder of another profile folder's holder, is neither followed
+  // nor tidied: the program behind it gets no argument.
   const fs::path open = root_ / (prefix() + "open");
   fs::create_directory(open);
   fs::permissions(open, fs::perms::owner_all | fs::perms::others_exec);
-  auto stranger = os::LocalListener::listen_at(open / private_socket_name);
-  ASSERT_TRUE(stranger.ok()) << stranger.error();
-  ASSERT_TRUE(os::replace_symbolic_link(link(), open / private_socket_name).ok());
-  {
-    auto held = os::try_lock_folder(store());
-    ASSERT_TRUE(held.lock.has_value());
-    Holder holder(*stranger, 500ms);
-    EXPECT_EQ(claim(config_home_, "secret", 300ms).role, StartRole::folder_busy);
-    holder.join();
-    EXPECT_EQ(holder.argument, std::nullopt);
+  const fs::path other = os::make_private_folder(root_, "other-").value();
+  for (const fs::path& folder : {open, other}) {
+    SCOPED_TRACE(folder);
+    auto stranger = os::LocalListener::listen_at(folder / private_socket_name);
+    ASSERT_TRUE(stranger.ok()) << stranger.error();
+    ASSERT_TRUE(os::replace_symbolic_link(link(), folder / private_socket_name).ok());
+    {
+      auto held = os::try_lock_folder(store());
+      ASSERT_TRUE(held.lock.has_value());
+      Holder holder(*stranger, 500ms);
+      EXPECT_EQ(claim(config_home_, "secret", 300ms).role, StartRole::folder_busy);
+      holder.join();
+      EXPECT_EQ(holder.argument, std::nullopt);
+    }
+    {
+      FolderClaim first = claim(config_home_);
+      EXPECT_EQ(first.role, StartRole::first);
+    }
+    // The listener's own file, moved aside and back, outlives it as a
+    // stranger's socket would.
+    fs::rename(folder / private_socket_name, root_ / "aside");
+    stranger = Error{"gone"};
+    fs::rename(root_ / "aside", folder / private_socket_name);
+    EXPECT_TRUE(fs::is_socket(folder / private_socket_name));
   }
-  {
-    FolderClaim first = claim(config_home_);
-    EXPECT_EQ(first.role, StartRole::first);
-  }
-  EXPECT_TRUE(fs::is_socket(open / private_socket_name));
 }
 
 TEST_F(ProfileFolderClaimTest, TheSocketIsGoneBeforeTheClaimIsReleased) {
