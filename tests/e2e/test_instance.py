@@ -257,6 +257,8 @@ class HolderTest(InstanceTest):
             os.urandom(300 * 1024),
             b"VZB\x01\xff\xff\xff\xff",
             handover_message(b"velmora-browser://trailing") + b"!",
+            # Refused from the command line, and so from the socket too.
+            handover_message(b"velmora-browser://not-utf-8-\xff"),
             b"VZB\x01" + struct.pack(">I", 128 * 1024 + 1) + b"x" * 1024,
         ]
         for bytes_ in garbage:
