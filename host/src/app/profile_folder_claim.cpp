@@ -47,6 +47,7 @@ std::optional<std::filesystem::path> published_socket(const PublishedPlace& plac
 // there is one, else in the temporary folder.
 Result<std::filesystem::path> make_listening_folder(const HolderPlaces& places,
                                                     std::string_view prefix) {
+  // The folder's name is the prefix and six random characters.
   const std::size_t tail = prefix.size() + 6 + 1 + private_socket_name.size();
   std::error_code ignored;
   if (places.runtime_folder && std::filesystem::is_directory(*places.runtime_folder, ignored) &&
