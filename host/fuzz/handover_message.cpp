@@ -2,7 +2,8 @@
 // them: whole and in pieces of every size. Checks that the pieces never
 // change the verdict, that a complete message is exactly the encoding of its
 // argument, that the decoder never holds more than one message, and that
-// every argument within the limit survives encoding and decoding.
+// every argument of valid UTF-8 within the limit survives encoding and
+// decoding, and that nothing else is ever taken.
 
 #include "app/handover_message.hpp"
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "base/utf8.hpp"
 
 namespace {
 
@@ -32,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (verdict == Decoder::Status::complete) {
     check(encode_handover(whole.argument()) == bytes);
     check(whole.argument().size() <= handover_argument_limit);
+    check(velmora::is_valid_utf8(whole.argument()));
   }
 
   // The first byte picks the size of the pieces.
@@ -49,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (size <= handover_argument_limit) {
     Decoder round_trip;
-    check(round_trip.feed(encode_handover(bytes)) == Decoder::Status::complete);
-    check(round_trip.argument() == bytes);
+    const Decoder::Status status_of_bytes = round_trip.feed(encode_handover(bytes));
+    if (velmora::is_valid_utf8(bytes)) {
+      check(status_of_bytes == Decoder::Status::complete);
+      check(round_trip.argument() == bytes);
+    } else {
+      check(status_of_bytes == Decoder::Status::malformed);
+    }
   }
   return 0;
 }

@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
   // One program per profile folder: a later start hands its argument to the
   // running program and ends here, before it makes a window or a store.
   const std::optional<std::filesystem::path> config_folder = os::config_home_folder();
-  app::FolderClaim claim =
-      app::claim_profile_folder(config_folder, os::runtime_folder(), *kept, std::cerr);
+  app::FolderClaim claim = app::claim_profile_folder(
+      config_folder, app::holder_places(os::runtime_folder()), *kept, std::cerr);
   if (std::optional<int> status = app::exit_status_without_window(claim.role)) return *status;
 
   const bool automation = os::automation_requested();

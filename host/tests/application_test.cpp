@@ -17,7 +17,7 @@
 #include "app/setup_app.hpp"
 #include "fake_window.hpp"
 #include "nlohmann/json.hpp"
-#include "os/file_lock.hpp"
+#include "os/folder_lock.hpp"
 #include "profile_test_support.hpp"
 
 namespace velmora::app {
@@ -121,11 +121,10 @@ class ApplicationTest : public ::testing::Test {
   FolderClaim first_start_claim() {
     FolderClaim claim;
     claim.role = StartRole::first;
-    claim.lock = os::try_lock_file(lock_path()).value().value();
+    claim.lock = std::move(os::try_lock_folder(dir.root()).lock);
     claim.listener = os::LocalListener::listen_at(dir.root() / "instance.socket").value();
     return claim;
   }
-  std::filesystem::path lock_path() const { return dir.root() / "instance.lock"; }
 
   // A launch whose store lives in `config_folder`, or nowhere.
   static Launch launch_with(std::optional<std::filesystem::path> config_folder,
@@ -171,9 +170,7 @@ TEST_F(ApplicationTest, StartsInOrderServesCommandsAndLeavesInOrder) {
   };
   shell.in_storage_wait = [&] {
     // Later starts find the folder free while this program still lingers.
-    auto lock = os::try_lock_file(lock_path());
-    ASSERT_TRUE(lock.ok());
-    EXPECT_TRUE(lock->has_value());
+    EXPECT_TRUE(os::try_lock_folder(dir.root()).lock.has_value());
     EXPECT_FALSE(std::filesystem::exists(dir.root() / "instance.socket"));
   };
 

@@ -27,7 +27,7 @@ TEST(HandoverMessage, EveryArgumentSurvivesAnySplitOfTheStream) {
   const std::vector<std::string> arguments = {
       "",
       "velmora-browser://oauth/callback?code=a'b\\c",
-      "raw\0bytes\xff\xfe\n"s,
+      "raw\0bytes\n\u00e9\U0001F600"s,
       std::string(handover_argument_limit, 'a'),
   };
   for (const std::string& argument : arguments) {
@@ -64,6 +64,10 @@ TEST(HandoverMessage, RefusesWhatIsNotOneMessage) {
       {"the limit itself", header(handover_argument_limit), Status::need_more},
       {"bytes after the message", encode_handover("ab") + "c", Status::malformed},
       {"a second message", encode_handover("") + encode_handover(""), Status::malformed},
+      // The command line refuses such an argument; so does the hand-over.
+      {"an argument that is not UTF-8", encode_handover("velmora-browser://\xff"),
+       Status::malformed},
+      {"a character cut short", encode_handover("\xc3"), Status::malformed},
   };
   for (const Case& c : cases) {
     HandoverDecoder decoder;

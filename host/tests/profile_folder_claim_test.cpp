@@ -1,6 +1,8 @@
 #include "app/profile_folder_claim.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,20 +12,23 @@
 
 #include "app/handover_message.hpp"
 #include "app/identity.hpp"
+#include "os/private_folder.hpp"
+#include "os/symbolic_link.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::app {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Plays the running program for one hand-over on a thread: reads one
 // message without blocking and acknowledges it.
 class Holder {
  public:
-  explicit Holder(os::LocalListener& listener)
-      : thread_([&listener, this] {
-          const auto until = std::chrono::steady_clock::now() + 5s;
+  explicit Holder(os::LocalListener& listener, std::chrono::milliseconds limit = 5s)
+      : thread_([&listener, limit, this] {
+          const auto until = std::chrono::steady_clock::now() + limit;
           std::optional<os::LocalConnection> connection;
           HandoverDecoder decoder;
           char buffer[4096];
@@ -55,98 +60,245 @@ class Holder {
   std::thread thread_;
 };
 
+// flock() as an NFS client emulates it: an exclusive lock needs a
+// descriptor open for writing, which a folder never is.
+int nfs_flock(int fd, int operation) {
+  if ((operation & LOCK_EX) != 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::flock(fd, operation);
+}
+
+// What the lock saw when it was released: whether the socket was still there.
+fs::path watched_socket;
+std::optional<bool> socket_there_at_release;
+int watching_flock(int fd, int operation) {
+  if ((operation & LOCK_UN) != 0) socket_there_at_release = fs::exists(watched_socket);
+  return ::flock(fd, operation);
+}
+
+// Leaves a file where a socket was, as a killed holder does.
+void leave_dead_socket(const fs::path& path) {
+  auto listener = os::LocalListener::listen_at(path);
+  ASSERT_TRUE(listener.ok()) << listener.error();
+  fs::rename(path, path.string() + ".aside");
+  listener = Error{"gone"};
+  fs::rename(path.string() + ".aside", path);
+}
+
 class ProfileFolderClaimTest : public ::testing::Test {
  protected:
-  FolderClaim claim(const std::optional<std::filesystem::path>& config_home,
-                    std::string_view argument = "",
-                    std::chrono::milliseconds wait = handover_wait) {
-    return claim_profile_folder(config_home, root_, argument, diagnostics_, wait);
+  ProfileFolderClaimTest() {
+    for (const auto& folder : {places_.temporary_folder, *places_.runtime_folder}) {
+      fs::create_directory(folder);
+      fs::permissions(folder, fs::perms::owner_all);
+    }
   }
-  std::filesystem::path store(const std::filesystem::path& config_home) {
-    return config_home / application_identifier;
+
+  FolderClaim claim(const fs::path& config_home, std::string_view argument = "",
+                    std::chrono::milliseconds wait = handover_wait,
+                    os::LockCall lock_call = nullptr) {
+    return claim_profile_folder(config_home, places_, argument, diagnostics_, wait, lock_call);
+  }
+  fs::path store() const { return config_home_ / application_identifier; }
+  fs::path link() const { return store() / published_link_name; }
+  std::string prefix() const {
+    return std::string(application_identifier) + "-" + os::folder_identity(store()).value() + "-";
+  }
+  // Hands `argument` over from a later start and says what the holder got.
+  std::optional<std::string> hand_over(FolderClaim& first, const std::string& argument,
+                                       const HolderPlaces& places) {
+    Holder holder(*first.listener);
+    FolderClaim later = claim_profile_folder(config_home_, places, argument, diagnostics_);
+    holder.join();
+    EXPECT_EQ(later.role, StartRole::handed_over);
+    EXPECT_FALSE(later.lock || later.listener || later.publication);
+    return holder.argument;
   }
 
   // A short root: socket paths are limited to 107 bytes.
   testing::TempDir dir_{"/tmp"};
-  const std::filesystem::path root_ = dir_.root();
+  const fs::path root_ = dir_.root();
+  const fs::path config_home_ = root_ / "config";
+  HolderPlaces places_{.runtime_folder = root_ / "run",
+                       .temporary_folder = root_ / "tmp",
+                       .user_runtime_folder = root_ / "user"};
   std::ostringstream diagnostics_;
 };
 
-TEST(InstancePaths, EachFolderHasItsOwnSocketInTheRuntimeFolder) {
-  const std::filesystem::path runtime = "/run/user/1000";
-  const auto a = instance_socket_path("/home/ana/.config/com.velmorazanthai.browser", runtime);
-  const auto b = instance_socket_path("/tmp/other/com.velmorazanthai.browser", runtime);
-  EXPECT_EQ(a.parent_path(), runtime);
-  EXPECT_TRUE(a.filename().string().starts_with("com.velmorazanthai.browser-")) << a;
-  EXPECT_EQ(a.extension(), ".socket");
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a, instance_socket_path("/home/ana/.config/com.velmorazanthai.browser", runtime));
-  // However long the folder's path, the name stays short.
-  EXPECT_EQ(instance_socket_path(std::string(400, 'x'), runtime).filename().string().size(),
-            a.filename().string().size());
-}
-
-TEST(InstancePaths, WithoutARuntimeFolderBothFilesAreInTheStoreFolder) {
-  const std::filesystem::path folder = "/home/ana/.config/com.velmorazanthai.browser";
-  EXPECT_EQ(instance_socket_path(folder, std::nullopt), folder / "instance.socket");
-  EXPECT_EQ(instance_lock_path(folder), folder / "instance.lock");
-}
-
-TEST_F(ProfileFolderClaimTest, TheFirstStartHoldsTheFolderAndListens) {
-  const auto config_home = root_ / "config";
-  FolderClaim first = claim(config_home);
+TEST_F(ProfileFolderClaimTest, TheFirstStartListensInAPrivateFolderThatItsLinkNames) {
+  FolderClaim first = claim(config_home_);
   EXPECT_EQ(first.role, StartRole::first);
   EXPECT_TRUE(first.lock.has_value());
-  ASSERT_TRUE(first.listener.has_value());
-  EXPECT_EQ(first.listener->path().parent_path(), root_);
-  EXPECT_TRUE(std::filesystem::exists(instance_lock_path(store(config_home))));
+  ASSERT_TRUE(first.listener && first.publication);
+  const fs::path socket = first.listener->path();
+  EXPECT_EQ(socket.parent_path().parent_path(), *places_.runtime_folder);
+  EXPECT_TRUE(socket.parent_path().filename().string().starts_with(prefix())) << socket;
+  EXPECT_TRUE(os::check_private_folder(socket.parent_path()).ok());
+  EXPECT_EQ(os::read_symbolic_link(link()).value(), socket);
+  // The folder itself is the claim: no lock file.
+  EXPECT_FALSE(fs::exists(store() / "instance.lock"));
   EXPECT_EQ(exit_status_without_window(first.role), std::nullopt);
   EXPECT_EQ(diagnostics_.str(), "");
 }
 
-TEST_F(ProfileFolderClaimTest, ALaterStartHandsItsArgumentOverAndEnds) {
-  const auto config_home = root_ / "config";
-  FolderClaim first = claim(config_home);
+TEST_F(ProfileFolderClaimTest, ALaterStartFindsTheHolderWhateverItsRuntimeFolder) {
+  FolderClaim first = claim(config_home_);
   ASSERT_TRUE(first.listener.has_value());
-  // Another spelling of the same folder reaches the same program.
-  for (const auto& spelling : {config_home, config_home / "." / ""}) {
-    Holder holder(*first.listener);
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  for (const auto& runtime : {std::optional<fs::path>(elsewhere), std::optional<fs::path>()}) {
+    HolderPlaces places = places_;
+    places.runtime_folder = runtime;
     const std::string argument = "velmora-browser://oauth/callback?code=1";
-    FolderClaim later = claim(spelling, argument);
-    holder.join();
-    EXPECT_EQ(later.role, StartRole::handed_over) << spelling;
-    EXPECT_FALSE(later.lock.has_value());
-    EXPECT_FALSE(later.listener.has_value());
-    EXPECT_EQ(holder.argument, argument);
-    EXPECT_EQ(exit_status_without_window(later.role), 0);
+    EXPECT_EQ(hand_over(first, argument, places), argument);
   }
   EXPECT_EQ(diagnostics_.str(), "");
 }
 
+TEST_F(ProfileFolderClaimTest, AnyLengthOfProfileFolderPathWorks) {
+  // No runtime folder, and a profile folder path far beyond a socket's 107 bytes.
+  places_.runtime_folder.reset();
+  fs::path long_home = root_;
+  while (long_home.native().size() < 200) long_home /= std::string(40, 'd');
+  FolderClaim first = claim_profile_folder(long_home, places_, "", diagnostics_);
+  ASSERT_TRUE(first.listener.has_value()) << diagnostics_.str();
+  EXPECT_EQ(first.listener->path().parent_path().parent_path(), places_.temporary_folder);
+  Holder holder(*first.listener);
+  FolderClaim later = claim_profile_folder(long_home, places_, "x", diagnostics_);
+  holder.join();
+  EXPECT_EQ(later.role, StartRole::handed_over);
+  EXPECT_EQ(holder.argument, "x");
+}
+
+TEST_F(ProfileFolderClaimTest, AProfileFolderThatCannotHoldTheLinkPublishesInAUsersOwnFolder) {
+  // As on a read-only mount: the link cannot be made in the profile folder.
+  fs::create_directories(link());
+  for (bool user_runtime : {false, true}) {
+    SCOPED_TRACE(user_runtime ? "in the user's runtime folder" : "in the temporary folder");
+    if (user_runtime) {
+      fs::create_directory(places_.user_runtime_folder);
+      fs::permissions(places_.user_runtime_folder, fs::perms::owner_all);
+    }
+    FolderClaim first = claim(config_home_);
+    ASSERT_TRUE(first.publication && first.publication->link()) << diagnostics_.str();
+    const fs::path published = *first.publication->link();
+    EXPECT_EQ(published.parent_path(),
+              user_runtime ? places_.user_runtime_folder
+                           : places_.temporary_folder / (std::string(application_identifier) + "-" +
+                                                         std::to_string(os::effective_user_id())));
+    EXPECT_TRUE(os::check_private_folder(published.parent_path()).ok());
+    HolderPlaces other = places_;
+    other.runtime_folder.reset();
+    EXPECT_EQ(hand_over(first, "y", other), "y");
+    release_profile_folder(first);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(published)));
+  }
+  EXPECT_TRUE(fs::is_directory(link()));
+  EXPECT_EQ(diagnostics_.str(), "");
+}
+
+TEST_F(ProfileFolderClaimTest, OnlyTheHolderTidiesAndOnlyWhatIsItsOwn) {
+  fs::create_directories(store());
+  // What a killed holder left: its private folder with a dead socket, and
+  // the link to it.
+  const fs::path dead = os::make_private_folder(*places_.runtime_folder, prefix()).value();
+  leave_dead_socket(dead / private_socket_name);
+  ASSERT_TRUE(os::replace_symbolic_link(link(), dead / private_socket_name).ok());
+
+  // A start that does not hold the folder leaves all of it.
+  {
+    auto held = os::try_lock_folder(store());
+    ASSERT_TRUE(held.lock.has_value());
+    FolderClaim later = claim(config_home_, "x", 200ms);
+    EXPECT_EQ(later.role, StartRole::folder_busy);
+    EXPECT_TRUE(fs::is_socket(dead / private_socket_name));
+    EXPECT_EQ(os::read_symbolic_link(link()).value(), dead / private_socket_name);
+  }
+  // The next holder removes it and publishes its own.
+  {
+    FolderClaim first = claim(config_home_);
+    ASSERT_TRUE(first.listener.has_value());
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_EQ(os::read_symbolic_link(link()).value(), first.listener->path());
+  }
+
+  // A link to a folder that is not a private one of this user, or to the
+  // private folder of another profile folder's holder, is neither followed
+  // nor tidied: the program behind it gets no argument.
+  const fs::path open = root_ / (prefix() + "open");
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::others_exec);
+  const fs::path other = os::make_private_folder(root_, "other-").value();
+  for (const fs::path& folder : {open, other}) {
+    SCOPED_TRACE(folder);
+    auto stranger = os::LocalListener::listen_at(folder / private_socket_name);
+    ASSERT_TRUE(stranger.ok()) << stranger.error();
+    ASSERT_TRUE(os::replace_symbolic_link(link(), folder / private_socket_name).ok());
+    {
+      auto held = os::try_lock_folder(store());
+      ASSERT_TRUE(held.lock.has_value());
+      Holder holder(*stranger, 500ms);
+      EXPECT_EQ(claim(config_home_, "secret", 300ms).role, StartRole::folder_busy);
+      holder.join();
+      EXPECT_EQ(holder.argument, std::nullopt);
+    }
+    {
+      FolderClaim first = claim(config_home_);
+      EXPECT_EQ(first.role, StartRole::first);
+    }
+    // The listener's own file, moved aside and back, outlives it as a
+    // stranger's socket would.
+    fs::rename(folder / private_socket_name, root_ / "aside");
+    stranger = Error{"gone"};
+    fs::rename(root_ / "aside", folder / private_socket_name);
+    EXPECT_TRUE(fs::is_socket(folder / private_socket_name));
+  }
+}
+
+TEST_F(ProfileFolderClaimTest, TheSocketIsGoneBeforeTheClaimIsReleased) {
+  for (bool explicitly : {true, false}) {
+    SCOPED_TRACE(explicitly ? "released" : "destroyed");
+    socket_there_at_release.reset();
+    std::optional<FolderClaim> first = claim(config_home_, "", handover_wait, watching_flock);
+    ASSERT_TRUE(first->listener.has_value());
+    watched_socket = first->listener->path();
+    const fs::path published = link();
+    if (explicitly) {
+      release_profile_folder(*first);
+      EXPECT_FALSE(first->lock || first->publication || first->listener);
+    } else {
+      first.reset();
+    }
+    EXPECT_EQ(socket_there_at_release, false);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(published)));
+    EXPECT_FALSE(fs::exists(watched_socket.parent_path()));
+    EXPECT_EQ(claim(config_home_, "", 300ms).role, StartRole::first);
+  }
+}
+
+TEST_F(ProfileFolderClaimTest, OnNfsTheLockFileHoldsTheClaim) {
+  FolderClaim first = claim(config_home_, "", handover_wait, nfs_flock);
+  ASSERT_EQ(first.role, StartRole::first) << diagnostics_.str();
+  EXPECT_TRUE(fs::exists(store() / "instance.lock"));
+  Holder holder(*first.listener);
+  FolderClaim later = claim(config_home_, "z", handover_wait, nfs_flock);
+  holder.join();
+  EXPECT_EQ(later.role, StartRole::handed_over);
+  EXPECT_EQ(holder.argument, "z");
+}
+
 TEST_F(ProfileFolderClaimTest, AHolderThatNeverAnswersEndsTheLaterStartWith101) {
-  const auto config_home = root_ / "config";
-  FolderClaim first = claim(config_home);
+  FolderClaim first = claim(config_home_);
   const auto started = std::chrono::steady_clock::now();
-  FolderClaim later = claim(config_home, "x", 300ms);
+  FolderClaim later = claim(config_home_, "x", 300ms);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   EXPECT_EQ(later.role, StartRole::folder_busy);
   EXPECT_EQ(exit_status_without_window(later.role), 101);
-  EXPECT_NE(diagnostics_.str().find("another program holds the profile folder " +
-                                    store(config_home).string()),
+  EXPECT_NE(diagnostics_.str().find("another program holds the profile folder " + store().string()),
             std::string::npos)
       << diagnostics_.str();
-}
-
-TEST_F(ProfileFolderClaimTest, TheFolderIsFreeOnceItsHolderHasGone) {
-  const auto config_home = root_ / "config";
-  std::filesystem::path socket;
-  {
-    FolderClaim first = claim(config_home);
-    ASSERT_TRUE(first.listener.has_value());
-    socket = first.listener->path();
-  }
-  EXPECT_FALSE(std::filesystem::exists(socket));
-  EXPECT_EQ(claim(config_home, "x", 300ms).role, StartRole::first);
 }
 
 TEST_F(ProfileFolderClaimTest, DifferentFoldersAreIndependent) {
@@ -158,28 +310,36 @@ TEST_F(ProfileFolderClaimTest, DifferentFoldersAreIndependent) {
   EXPECT_NE(one.listener->path(), two.listener->path());
 }
 
-TEST_F(ProfileFolderClaimTest, AMissingRuntimeFolderPutsTheSocketInTheStoreFolder) {
-  const auto config_home = root_ / "config";
-  FolderClaim first = claim_profile_folder(config_home, root_ / "missing", "", diagnostics_);
-  ASSERT_TRUE(first.listener.has_value());
-  EXPECT_EQ(first.listener->path(), store(config_home) / "instance.socket");
-}
-
-TEST_F(ProfileFolderClaimTest, AFolderThatCannotBeLockedLeavesTheStartUnguarded) {
+TEST_F(ProfileFolderClaimTest, AFolderThatCannotBeClaimedEndsTheStartOrLeavesItUnguarded) {
   // No configuration folder: the start-up hook reports it, so nothing is said here.
-  FolderClaim unresolved = claim(std::nullopt);
-  EXPECT_EQ(unresolved.role, StartRole::unguarded);
+  EXPECT_EQ(claim_profile_folder(std::nullopt, places_, "", diagnostics_).role,
+            StartRole::unguarded);
   EXPECT_EQ(diagnostics_.str(), "");
 
+  // A folder that cannot be made: the store cannot write either, so it runs.
   std::ofstream(root_ / "blocker") << "a file where a folder should be";
   FolderClaim blocked = claim(root_ / "blocker");
   EXPECT_EQ(blocked.role, StartRole::unguarded);
-  EXPECT_FALSE(blocked.lock || blocked.listener);
+  EXPECT_FALSE(blocked.lock || blocked.listener || blocked.publication);
   EXPECT_EQ(exit_status_without_window(blocked.role), std::nullopt);
-  const std::string said = diagnostics_.str();
+  std::string said = std::exchange(diagnostics_, {}).str();
   EXPECT_NE(said.find("cannot be locked"), std::string::npos) << said;
   EXPECT_NE(said.find("blocker"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  // A folder that is there but cannot be locked, as on NFS with a link
+  // planted at the lock file's place: never unguarded.
+  fs::create_directories(store());
+  fs::create_symlink(root_ / "elsewhere", store() / "instance.lock");
+  FolderClaim refused = claim(config_home_, "", handover_wait, nfs_flock);
+  EXPECT_EQ(refused.role, StartRole::unclaimable);
+  EXPECT_FALSE(refused.lock || refused.listener || refused.publication);
+  EXPECT_EQ(exit_status_without_window(refused.role), 101);
+  said = diagnostics_.str();
+  EXPECT_TRUE(said.starts_with("cannot claim the profile folder: cannot lock " + store().string()))
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere"));
 }
 
 }  // namespace

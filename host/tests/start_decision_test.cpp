@@ -56,12 +56,16 @@ struct FakeSystem {
 };
 
 TEST(StartDecision, TheLockDecidesAFirstStart) {
-  for (LockAttempt attempt : {LockAttempt::taken, LockAttempt::unusable}) {
+  const std::pair<LockAttempt, StartRole> cases[] = {
+      {LockAttempt::taken, StartRole::first},
+      {LockAttempt::unusable, StartRole::unguarded},
+      {LockAttempt::refused, StartRole::unclaimable},
+  };
+  for (const auto& [attempt, role] : cases) {
     FakeSystem system;
     system.locks = {attempt};
     system.hand_overs = {true};
-    EXPECT_EQ(decide_start(system.routes()),
-              attempt == LockAttempt::taken ? StartRole::first : StartRole::unguarded);
+    EXPECT_EQ(decide_start(system.routes()), role);
     EXPECT_TRUE(system.hand_over_deadlines.empty());
   }
 }

@@ -1,7 +1,6 @@
 """One program per profile folder: a later start hands its first argument to
 the program that runs on the folder and ends, opening no window."""
 
-import glob
 import json
 import os
 import signal
@@ -75,20 +74,25 @@ class InstanceTest(ProgramTest):
         return self.run_program(args, env=env or self.program_env(), timeout=30)
 
     def store_snapshot(self):
-        """Every path in the store folder with its content, for files."""
+        """Every path in the store folder with its content, for files, or its
+        target, for links."""
         snapshot = {}
         for directory, _, files in os.walk(self.folders.store):
             snapshot[directory] = None
             for name in files:
                 path = os.path.join(directory, name)
+                if os.path.islink(path):
+                    snapshot[path] = os.readlink(path)
+                    continue
                 with open(path, "rb") as f:
                     snapshot[path] = f.read()
         return snapshot
 
     def socket_path(self):
-        paths = wait_until(lambda: glob.glob(os.path.join(self.folders.root, "*.socket")), 10)
-        self.assertEqual(len(paths or []), 1, paths)
-        return paths[0]
+        """The holder's socket, as the link in the profile folder names it."""
+        link = os.path.join(self.folders.store, "instance.socket")
+        self.assertTrue(wait_until(lambda: os.path.islink(link), 10))
+        return os.readlink(link)
 
 
 class LaterStartTest(InstanceTest):
@@ -253,6 +257,8 @@ class HolderTest(InstanceTest):
             os.urandom(300 * 1024),
             b"VZB\x01\xff\xff\xff\xff",
             handover_message(b"velmora-browser://trailing") + b"!",
+            # Refused from the command line, and so from the socket too.
+            handover_message(b"velmora-browser://not-utf-8-\xff"),
             b"VZB\x01" + struct.pack(">I", 128 * 1024 + 1) + b"x" * 1024,
         ]
         for bytes_ in garbage:

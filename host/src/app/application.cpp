@@ -135,8 +135,7 @@ int run_application(Shell& shell, const Config& config, Launch launch, std::ostr
   // on runs as a first start instead of handing its argument to a program
   // that is on its way out.
   handovers.reset();
-  launch.claim.listener.reset();
-  launch.claim.lock.reset();
+  release_profile_folder(launch.claim);
   // The window goes at once, then the web environment that its view held;
   // releasing that ends the webview's session, which writes what the page
   // stored. The process lingers unseen until that is done.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8.hpp"
+
 namespace velmora::app {
 
 std::string encode_handover(std::string_view argument) {
@@ -40,7 +42,10 @@ HandoverDecoder::Status HandoverDecoder::feed(std::string_view bytes) {
   }
   if (bytes.size() > length_ - argument_.size()) return status_ = Status::malformed;
   argument_ += bytes;
-  if (argument_.size() == length_) status_ = Status::complete;
+  // The command line takes only UTF-8, and a hand-over takes no more.
+  if (argument_.size() == length_) {
+    status_ = is_valid_utf8(argument_) ? Status::complete : Status::malformed;
+  }
   return status_;
 }
 

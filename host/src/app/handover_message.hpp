@@ -6,7 +6,7 @@
 //
 //   4 bytes   "VZB" and the form's version, 1
 //   4 bytes   the argument's length, big-endian, at most handover_argument_limit
-//   n bytes   the argument, raw
+//   n bytes   the argument, valid UTF-8 as on the command line
 //
 // The running program reads it from a socket in whatever pieces arrive, so
 // the decoder takes bytes incrementally and never holds more than one
@@ -36,8 +36,8 @@ class HandoverDecoder {
   enum class Status { need_more, complete, malformed };
 
   // Takes the next bytes of the stream. A wrong header, a length over the
-  // limit or any byte after the message's end makes the stream malformed,
-  // and it stays so.
+  // limit, an argument that is not valid UTF-8 or any byte after the
+  // message's end makes the stream malformed, and it stays so.
   Status feed(std::string_view bytes);
   Status status() const { return status_; }
   // The argument, once complete.

@@ -13,6 +13,8 @@ StartRole decide_start(const StartRoutes& routes, std::chrono::milliseconds wait
         return StartRole::first;
       case LockAttempt::unusable:
         return StartRole::unguarded;
+      case LockAttempt::refused:
+        return StartRole::unclaimable;
       case LockAttempt::held_elsewhere:
         break;
     }

@@ -1,0 +1,103 @@
+#include "os/folder_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "os/files.hpp"
+
+namespace velmora::os {
+namespace {
+
+using Outcome = FolderLockAttempt::Outcome;
+
+int system_flock(int fd, int operation) { return ::flock(fd, operation); }
+
+// 0 once locked, else the error number.
+int lock_without_waiting(LockCall lock, int fd) {
+  for (;;) {
+    if (lock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The lock file inside the folder: never a link, only this user's regular
+// file, and still the one at its name once locked, so that a file which a
+// leaving holder removed meanwhile is not mistaken for the claim.
+Result<std::optional<UniqueFd>> lock_file_in(int folder, const std::filesystem::path& path,
+                                             LockCall lock) {
+  const std::string name(folder_lock_file_name);
+  auto failed = [&](int error) {
+    return Error{"cannot lock " + path.string() + ": " + os_error_text(error)};
+  };
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    UniqueFd fd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return failed(errno);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return failed(errno);
+    if (!S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
+      return Error{"cannot lock " + path.string() + ": it is not this user's own file"};
+    }
+    if (const int error = lock_without_waiting(lock, fd.get()); error != 0) {
+      if (error == EWOULDBLOCK) return std::optional<UniqueFd>();
+      return failed(error);
+    }
+    struct stat named {};
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(opened, named)) {
+      return std::optional<UniqueFd>(std::move(fd));
+    }
+  }
+  return Error{"cannot lock " + path.string() + ": it keeps being replaced"};
+}
+
+}  // namespace
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::move(other.fd_);
+    lock_ = other.lock_;
+  }
+  return *this;
+}
+
+FolderLock::~FolderLock() { release(); }
+
+void FolderLock::release() {
+  if (!fd_) return;
+  lock_(fd_.get(), LOCK_UN);
+  fd_.reset();
+}
+
+FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall lock) {
+  if (lock == nullptr) lock = system_flock;
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) {
+    return {Outcome::cannot_open, std::nullopt,
+            "cannot open " + folder.string() + ": " + os_error_text(errno)};
+  }
+  const int error = lock_without_waiting(lock, fd.get());
+  if (error == 0) return {Outcome::taken, FolderLock(std::move(fd), lock), {}};
+  if (error == EWOULDBLOCK) return {Outcome::held_elsewhere, std::nullopt, {}};
+
+  auto file = lock_file_in(fd.get(), folder / folder_lock_file_name, lock);
+  if (!file) {
+    return {
+        Outcome::cannot_lock, std::nullopt,
+        "cannot lock " + folder.string() + ": " + os_error_text(error) + ", and " + file.error()};
+  }
+  if (!*file) return {Outcome::held_elsewhere, std::nullopt, {}};
+  return {Outcome::taken, FolderLock(std::move(**file), lock), {}};
+}
+
+}  // namespace velmora::os

@@ -1,0 +1,67 @@
+#pragma once
+
+// An exclusive advisory lock that says which program owns a folder. The lock
+// is taken on the folder itself, through a descriptor opened only for
+// reading: that works on a read-only mount and leaves no file that could be
+// deleted, planted or owned by someone else. The kernel drops the lock with
+// the process, however it ends, so a killed program blocks nothing.
+//
+// On NFS the kernel emulates flock() with a byte-range lock on the whole
+// file, and an exclusive one needs a descriptor open for writing, which a
+// folder never is (flock(2), "NFS details"). There the lock falls back to a
+// file inside the folder, which is checked to be this user's own regular file.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "os/unique_fd.hpp"
+
+namespace velmora::os {
+
+// The system's flock(), or a stand-in through which a test plays a file
+// system with other rules.
+using LockCall = int (*)(int fd, int operation);
+
+// The file locked in place of a folder that cannot be locked itself.
+inline constexpr std::string_view folder_lock_file_name = "instance.lock";
+
+struct FolderLockAttempt;
+
+class FolderLock {
+ public:
+  FolderLock(FolderLock&& other) noexcept = default;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // Unlocks through the call that locked, then closes the descriptor.
+  ~FolderLock();
+
+ private:
+  friend FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall lock);
+  FolderLock(UniqueFd fd, LockCall lock) : fd_(std::move(fd)), lock_(lock) {}
+  void release();
+
+  UniqueFd fd_;
+  LockCall lock_ = nullptr;
+};
+
+struct FolderLockAttempt {
+  enum class Outcome {
+    taken,           // `lock` holds the folder
+    held_elsewhere,  // another open of the folder holds it, also one in this process
+    cannot_open,     // the folder is missing or cannot be opened at all
+    cannot_lock,     // the folder is there, but neither it nor the file can be locked
+  };
+  Outcome outcome;
+  std::optional<FolderLock> lock;
+  std::string error;  // for cannot_open and cannot_lock: the path and the system's error
+};
+
+// Takes the folder's lock without waiting. `lock` defaults to flock(). The
+// descriptors are closed on exec, so child processes never keep the lock.
+FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall lock = nullptr);
+
+}  // namespace velmora::os

@@ -1,0 +1,63 @@
+#include "os/private_folder.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "os/files.hpp"
+
+namespace velmora::os {
+
+unsigned effective_user_id() { return ::geteuid(); }
+
+Result<std::string> folder_identity(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) {
+    return Error{"cannot read " + folder.string() + ": " + os_error_text(errno)};
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(status.st_dev),
+                static_cast<unsigned long long>(status.st_ino));
+  return std::string(text);
+}
+
+Result<std::filesystem::path> make_private_folder(const std::filesystem::path& base,
+                                                  std::string_view prefix) {
+  std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return Error{"cannot make a folder in " + base.string() + ": " + os_error_text(errno)};
+  }
+  return std::filesystem::path(pattern);
+}
+
+Result<void> check_private_folder(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0) {
+    return Error{"cannot read " + folder.string() + ": " + os_error_text(errno)};
+  }
+  if (!S_ISDIR(status.st_mode)) return Error{folder.string() + " is not a folder"};
+  if (status.st_uid != ::geteuid()) return Error{folder.string() + " belongs to another user"};
+  if ((status.st_mode & 077) != 0) return Error{folder.string() + " is open to other users"};
+  return {};
+}
+
+Result<void> ensure_private_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Error{"cannot make " + folder.string() + ": " + os_error_text(errno)};
+  }
+  return check_private_folder(folder);
+}
+
+void remove_private_folder(const std::filesystem::path& folder) {
+  if (!check_private_folder(folder)) return;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    if (entry.is_socket(ignored)) ::unlink(entry.path().c_str());
+  }
+  ::rmdir(folder.c_str());
+}
+
+}  // namespace velmora::os

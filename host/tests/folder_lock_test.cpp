@@ -1,0 +1,141 @@
+#include "os/folder_lock.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "temp_dir.hpp"
+
+extern char** environ;
+
+namespace velmora::os {
+namespace {
+
+using Outcome = FolderLockAttempt::Outcome;
+
+// flock() as an NFS client emulates it: an exclusive lock needs a
+// descriptor open for writing, which a folder never is.
+int nfs_flock(int fd, int operation) {
+  if ((operation & LOCK_EX) != 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::flock(fd, operation);
+}
+
+class FolderLockTest : public ::testing::Test {
+ protected:
+  std::filesystem::path folder() const { return dir_.root() / "store"; }
+  std::filesystem::path lock_file() const { return folder() / folder_lock_file_name; }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(FolderLockTest, OneHolderAtATimeAndFreeAgainOnRelease) {
+  for (LockCall call : {LockCall{nullptr}, LockCall{nfs_flock}}) {
+    SCOPED_TRACE(call == nullptr ? "the folder itself" : "the file on NFS");
+    std::filesystem::create_directory(folder());
+    auto first = try_lock_folder(folder(), call);
+    ASSERT_EQ(first.outcome, Outcome::taken) << first.error;
+    ASSERT_TRUE(first.lock.has_value());
+    // The folder itself needs no file; only NFS does.
+    EXPECT_EQ(std::filesystem::exists(lock_file()), call != nullptr);
+
+    // Another open of the folder, even in this process, finds it held.
+    EXPECT_EQ(try_lock_folder(folder(), call).outcome, Outcome::held_elsewhere);
+    first.lock.reset();
+    EXPECT_EQ(try_lock_folder(folder(), call).outcome, Outcome::taken);
+    std::filesystem::remove_all(folder());
+  }
+}
+
+TEST_F(FolderLockTest, NothingPlantedInTheFolderChangesTheClaim) {
+  std::filesystem::create_directory(folder());
+  const auto target = dir_.root() / "target";
+  std::ofstream(target) << "untouched";
+  std::filesystem::create_symlink(target, lock_file());
+  // A folder this user may only read.
+  std::filesystem::permissions(
+      folder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+
+  auto held = try_lock_folder(folder());
+  ASSERT_EQ(held.outcome, Outcome::taken) << held.error;
+  EXPECT_EQ(try_lock_folder(folder()).outcome, Outcome::held_elsewhere);
+  // Planted or deleted, the file at the old lock's place is nobody's claim.
+  std::filesystem::permissions(folder(), std::filesystem::perms::owner_all);
+  std::filesystem::remove(lock_file());
+  EXPECT_EQ(try_lock_folder(folder()).outcome, Outcome::held_elsewhere);
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "untouched");
+}
+
+TEST_F(FolderLockTest, OnNfsALockFileThatIsNotThisUsersOwnRefusesTheClaim) {
+  const auto target = dir_.root() / "target";
+  std::ofstream(target) << "untouched";
+  struct Case {
+    const char* what;
+    void (*plant)(const std::filesystem::path& file, const std::filesystem::path& target);
+  };
+  const Case cases[] = {
+      {"a link",
+       [](const auto& file, const auto& to) { std::filesystem::create_symlink(to, file); }},
+      {"a folder", [](const auto& file, const auto&) { std::filesystem::create_directory(file); }},
+      {"another user's file",
+       [](const auto& file, const auto&) {
+         std::ofstream(file) << "";
+         if (::geteuid() == 0) (void)::chown(file.c_str(), 65534, 65534);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "another user's file" && ::geteuid() != 0) continue;
+    std::filesystem::create_directory(folder());
+    c.plant(lock_file(), target);
+    auto refused = try_lock_folder(folder(), nfs_flock);
+    EXPECT_EQ(refused.outcome, Outcome::cannot_lock);
+    EXPECT_FALSE(refused.lock.has_value());
+    EXPECT_NE(refused.error.find(folder().string()), std::string::npos) << refused.error;
+    std::filesystem::remove_all(folder());
+  }
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "untouched");
+}
+
+TEST_F(FolderLockTest, AChildProcessDoesNotKeepTheLock) {
+  std::filesystem::create_directory(folder());
+  auto held = try_lock_folder(folder());
+  ASSERT_EQ(held.outcome, Outcome::taken);
+
+  // A child that outlives the lock's release, as WebKit's helpers outlive
+  // nothing but could if they inherited the descriptor.
+  pid_t child = 0;
+  char program[] = "/bin/sleep";
+  char seconds[] = "30";
+  char* arguments[] = {program, seconds, nullptr};
+  ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, arguments, environ), 0);
+  held.lock.reset();
+  auto again = try_lock_folder(folder());
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(again.outcome, Outcome::taken) << again.error;
+}
+
+TEST_F(FolderLockTest, AFolderThatCannotBeOpenedFailsWithAText) {
+  std::ofstream(dir_.root() / "blocker") << "x";
+  for (const auto& path : {dir_.root() / "blocker", dir_.root() / "missing"}) {
+    auto result = try_lock_folder(path);
+    EXPECT_EQ(result.outcome, Outcome::cannot_open) << path;
+    EXPECT_NE(result.error.find(path.string()), std::string::npos) << result.error;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::os
