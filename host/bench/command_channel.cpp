@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../tests/fake_window.hpp"
-#include "app/channel.hpp"
-#include "app/dispatch.hpp"
-#include "app/invoke_key.hpp"
+#include "app/channel/channel.hpp"
+#include "app/channel/dispatch.hpp"
+#include "app/channel/invoke_key.hpp"
 #include "profiles/profile_json.hpp"
 #include "profiles/store.hpp"
 

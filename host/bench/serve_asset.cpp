@@ -2,7 +2,7 @@
 // decompresses its entry anew, on the main thread, so this is the time that
 // the window cannot respond while the page's script bundle is served.
 
-#include "app/serve_asset.hpp"
+#include "app/origin/serve_asset.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 # The command channel's document scripts are plain .js files in
-# src/app/document_scripts/, run in the order that running_order.txt there
+# src/app/channel/document_scripts/, run in the order that running_order.txt there
 # lists them, one file name a line; the page's tests read the same list. This
 # file compiles them into app/ as a generated C++ source, regenerated whenever
 # one of them changes.
@@ -9,7 +9,7 @@
 
 if(CMAKE_SCRIPT_MODE_FILE)
   set(text "// Generated from the document scripts by document_scripts.cmake; do not edit.\n")
-  string(APPEND text "#include \"app/document_script_sources.hpp\"\n\n#include <array>\n\n")
+  string(APPEND text "#include \"app/channel/document_script_sources.hpp\"\n\n#include <array>\n\n")
   string(APPEND text "namespace velmora::app {\n")
   string(APPEND text "namespace {\n\n")
   set(names "")
@@ -47,7 +47,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(velmora_document_scripts_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/app/document_scripts)
+set(velmora_document_scripts_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/app/channel/document_scripts)
 set(velmora_document_scripts_order ${velmora_document_scripts_dir}/running_order.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${velmora_document_scripts_order})
 file(STRINGS ${velmora_document_scripts_order} velmora_document_script_files)

@@ -4,7 +4,7 @@
 // message only writes its console line. Also holds the answer writer to the
 // library's compact form for every argument value the reader accepts.
 
-#include "app/command_message.hpp"
+#include "app/channel/command_message.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "../tests/fake_window.hpp"
-#include "app/channel.hpp"
+#include "app/channel/channel.hpp"
 #include "json/compact_writer.hpp"
 
 namespace {

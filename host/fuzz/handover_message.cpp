@@ -5,7 +5,7 @@
 // every argument of valid UTF-8 within the limit survives encoding and
 // decoding, and that nothing else is ever taken.
 
-#include "app/handover_message.hpp"
+#include "app/handover/handover_message.hpp"
 
 #include <cstddef>
 #include <cstdint>

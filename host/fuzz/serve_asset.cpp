@@ -3,7 +3,7 @@
 // every request must be answered, with exactly the two headers, and a body
 // that is well-formed UTF-8 whenever a page was served.
 
-#include "app/serve_asset.hpp"
+#include "app/origin/serve_asset.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../tests/brotli_compress.hpp"
-#include "app/mime_type.hpp"
+#include "app/origin/mime_type.hpp"
 #include "base/utf8.hpp"
 
 namespace {

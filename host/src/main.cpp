@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "app/command_line.hpp"
-#include "app/config.hpp"
-#include "app/embedded_assets.hpp"
-#include "app/exit_status.hpp"
-#include "app/invoke_key.hpp"
-#include "app/profile_folder_claim.hpp"
-#include "app/window_icon.hpp"
+#include "app/channel/invoke_key.hpp"
+#include "app/composition/command_line.hpp"
+#include "app/composition/config.hpp"
+#include "app/composition/exit_status.hpp"
+#include "app/composition/window_icon.hpp"
+#include "app/handover/profile_folder_claim.hpp"
+#include "app/origin/embedded_assets.hpp"
 #include "gtk/run_application.hpp"
 #include "os/automation_mode.hpp"
 #include "os/folders.hpp"

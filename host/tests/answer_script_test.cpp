@@ -1,10 +1,10 @@
-#include "app/answer_script.hpp"
+#include "app/channel/answer_script.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/evaluate_script.hpp"
+#include "app/channel/evaluate_script.hpp"
 #include "fake_window.hpp"
 
 namespace velmora::app {

@@ -1,7 +1,7 @@
 // The composition against a shell that records what it is asked to do: the
 // start-up order, the failures, the hand-overs and the order of leaving.
 
-#include "app/application.hpp"
+#include "app/composition/application.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/channel.hpp"
-#include "app/exit_status.hpp"
-#include "app/identity.hpp"
-#include "app/setup_app.hpp"
+#include "app/channel/channel.hpp"
+#include "app/composition/exit_status.hpp"
+#include "app/composition/identity.hpp"
+#include "app/composition/setup_app.hpp"
 #include "fake_window.hpp"
 #include "nlohmann/json.hpp"
 #include "os/folder_lock.hpp"

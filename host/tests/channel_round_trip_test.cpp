@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/answer_script.hpp"
-#include "app/channel.hpp"
-#include "app/dispatch.hpp"
-#include "app/invoke_key.hpp"
+#include "app/channel/answer_script.hpp"
+#include "app/channel/channel.hpp"
+#include "app/channel/dispatch.hpp"
+#include "app/channel/invoke_key.hpp"
 #include "fake_window.hpp"
 #include "profile_test_support.hpp"
 #include "profiles/commands.hpp"

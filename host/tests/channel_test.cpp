@@ -1,4 +1,4 @@
-#include "app/channel.hpp"
+#include "app/channel/channel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_message.hpp"
+#include "app/channel/command_message.hpp"
 #include "fake_window.hpp"
 
 namespace velmora::app {

@@ -1,4 +1,4 @@
-#include "app/dispatch.hpp"
+#include "app/channel/dispatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_arguments.hpp"
+#include "app/channel/command_arguments.hpp"
 #include "profile_test_support.hpp"
 #include "profiles/store.hpp"
 

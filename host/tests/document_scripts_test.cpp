@@ -1,11 +1,11 @@
-#include "app/document_scripts.hpp"
+#include "app/channel/document_scripts.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/document_script_sources.hpp"
-#include "app/invoke_key.hpp"
+#include "app/channel/document_script_sources.hpp"
+#include "app/channel/invoke_key.hpp"
 
 namespace velmora::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/window.hpp"
+#include "app/composition/window.hpp"
 
 namespace velmora::testing {
 

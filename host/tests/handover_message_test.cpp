@@ -1,4 +1,4 @@
-#include "app/handover_message.hpp"
+#include "app/handover/handover_message.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "app/invoke_key.hpp"
+#include "app/channel/invoke_key.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "app/z85.hpp"
+#include "app/channel/z85.hpp"
 #include "os/random.hpp"
 
 namespace velmora::app {

@@ -1,4 +1,4 @@
-#include "app/mime_type.hpp"
+#include "app/origin/mime_type.hpp"
 
 #include <gtest/gtest.h>
 

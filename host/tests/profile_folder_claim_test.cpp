@@ -1,4 +1,4 @@
-#include "app/profile_folder_claim.hpp"
+#include "app/handover/profile_folder_claim.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "app/handover_message.hpp"
-#include "app/identity.hpp"
+#include "app/composition/identity.hpp"
+#include "app/handover/handover_message.hpp"
 #include "os/private_folder.hpp"
 #include "os/symbolic_link.hpp"
 #include "temp_dir.hpp"

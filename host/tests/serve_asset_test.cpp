@@ -1,4 +1,4 @@
-#include "app/serve_asset.hpp"
+#include "app/origin/serve_asset.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/asset_path.hpp"
-#include "app/brotli_decode.hpp"
+#include "app/origin/asset_path.hpp"
+#include "app/origin/brotli_decode.hpp"
 #include "brotli_compress.hpp"
 
 namespace velmora::app {

@@ -1,4 +1,4 @@
-#include "app/setup_app.hpp"
+#include "app/composition/setup_app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "app/identity.hpp"
+#include "app/composition/identity.hpp"
 #include "fake_window.hpp"
 #include "profiles/store.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/start_decision.hpp"
+#include "app/handover/start_decision.hpp"
 
 #include <gtest/gtest.h>
 

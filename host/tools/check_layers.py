@@ -68,8 +68,8 @@ def faults_in(src: pathlib.Path):
                 for owner in fences:
                     if folder != owner:
                         yield f"{where}: <{header}> belongs to {owner}/ alone"
-                # The build puts src/ on the include path, so <app/config.hpp>
-                # reaches the tree as surely as "app/config.hpp" does.
+                # The build puts src/ on the include path, so <app/composition/config.hpp>
+                # reaches the tree as surely as "app/composition/config.hpp" does.
                 if fences or first not in RANKS:
                     continue
             target = first or folder

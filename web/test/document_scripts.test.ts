@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 // The host's document scripts, loaded and filled in as the host does: each
 // placeholder identifier becomes a JSON string literal.
 // They run in the order that the host's list gives, one file name a line.
-const scriptDirectory = join(import.meta.dirname, "../../host/src/app/document_scripts");
+const scriptDirectory = join(import.meta.dirname, "../../host/src/app/channel/document_scripts");
 const scriptFiles = readFileSync(join(scriptDirectory, "running_order.txt"), "utf8")
   .split("\n")
   .filter((line) => line.trim() !== "");

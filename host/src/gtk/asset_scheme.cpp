@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/serve_asset.hpp"
+#include "app/origin/serve_asset.hpp"
 #include "gtk/gobject_ptr.hpp"
 
 namespace velmora::gtk {

@@ -5,7 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/config.hpp"
+#include "app/composition/config.hpp"
 
 namespace velmora::gtk {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/config.hpp"
+#include "app/composition/config.hpp"
 #include "gtk/host_window.hpp"
 
 namespace velmora::gtk {

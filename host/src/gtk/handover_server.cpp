@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/handover_message.hpp"
+#include "app/handover/handover_message.hpp"
 
 namespace velmora::gtk {
 namespace {

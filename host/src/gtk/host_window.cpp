@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/document_scripts.hpp"
-#include "app/url_origin.hpp"
+#include "app/channel/document_scripts.hpp"
+#include "app/channel/url_origin.hpp"
 
 namespace velmora::gtk {
 namespace {

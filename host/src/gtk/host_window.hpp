@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/channel.hpp"
-#include "app/config.hpp"
-#include "app/window.hpp"
+#include "app/channel/channel.hpp"
+#include "app/composition/config.hpp"
+#include "app/composition/window.hpp"
 #include "base/result.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/signal_connection.hpp"

@@ -3,8 +3,8 @@
 // The GTK shell's run operation, free of GTK types so that main stays free
 // of them too.
 
-#include "app/application.hpp"
-#include "app/config.hpp"
+#include "app/composition/application.hpp"
+#include "app/composition/config.hpp"
 
 namespace velmora::gtk {
 

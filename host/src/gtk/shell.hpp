@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/shell.hpp"
+#include "app/composition/shell.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/host_window.hpp"
 #include "os/child_processes.hpp"

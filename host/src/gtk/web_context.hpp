@@ -7,7 +7,7 @@
 
 #include <iosfwd>
 
-#include "app/config.hpp"
+#include "app/composition/config.hpp"
 #include "base/result.hpp"
 #include "gtk/gobject_ptr.hpp"
 

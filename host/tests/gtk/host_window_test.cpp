@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.hpp"
+#include "app/composition/config.hpp"
 
 namespace velmora::gtk {
 namespace {

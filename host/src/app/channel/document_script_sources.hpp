@@ -1,0 +1,13 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace velmora::app {
+
+// The document scripts as written, in the running order that
+// src/app/channel/document_scripts/running_order.txt lists. Generated into the build
+// from that folder.
+std::span<const std::string_view> document_script_sources();
+
+}  // namespace velmora::app
