@@ -11,7 +11,6 @@
 #include <fstream>
 #include <string>
 #include <system_error>
-#include <utility>
 
 namespace velmora::os {
 namespace {
@@ -52,7 +51,7 @@ ChildProcesses ChildProcesses::running_now() {
     // whoever waits for it, and never names a later process with its id.
     const long handle = ::syscall(SYS_pidfd_open, static_cast<pid_t>(id), 0U);
     if (handle >= 0) {
-      children.handles_.push_back(static_cast<int>(handle));
+      children.handles_.emplace_back(static_cast<int>(handle));
     } else if (errno != ESRCH) {
       ++children.unwatched_;
     }
@@ -60,33 +59,11 @@ ChildProcesses ChildProcesses::running_now() {
   return children;
 }
 
-ChildProcesses::ChildProcesses(ChildProcesses&& other) noexcept
-    : handles_(std::move(other.handles_)), unwatched_(std::exchange(other.unwatched_, 0)) {
-  other.handles_.clear();
-}
-
-ChildProcesses& ChildProcesses::operator=(ChildProcesses&& other) noexcept {
-  if (this != &other) {
-    close_all();
-    handles_ = std::move(other.handles_);
-    other.handles_.clear();
-    unwatched_ = std::exchange(other.unwatched_, 0);
-  }
-  return *this;
-}
-
-ChildProcesses::~ChildProcesses() { close_all(); }
-
-void ChildProcesses::close_all() {
-  for (int handle : handles_) ::close(handle);
-  handles_.clear();
-}
-
 bool ChildProcesses::all_ended() const {
   if (unwatched_ != 0) return false;
-  for (int handle : handles_) {
+  for (const UniqueFd& handle : handles_) {
     // A process descriptor turns readable when its process has ended.
-    pollfd watched{.fd = handle, .events = POLLIN, .revents = 0};
+    pollfd watched{.fd = handle.get(), .events = POLLIN, .revents = 0};
     if (::poll(&watched, 1, 0) != 1) return false;
   }
   return true;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "os/unique_fd.hpp"
+
 namespace velmora::os {
 
 class ChildProcesses {
@@ -13,11 +15,11 @@ class ChildProcesses {
   // Watches every child of this process that runs now.
   static ChildProcesses running_now();
 
-  ChildProcesses(ChildProcesses&& other) noexcept;
-  ChildProcesses& operator=(ChildProcesses&& other) noexcept;
+  ChildProcesses(ChildProcesses&& other) noexcept = default;
+  ChildProcesses& operator=(ChildProcesses&& other) noexcept = default;
   ChildProcesses(const ChildProcesses&) = delete;
   ChildProcesses& operator=(const ChildProcesses&) = delete;
-  ~ChildProcesses();
+  ~ChildProcesses() = default;
 
   // Whether every child found could be watched; a child that could not be
   // (a kernel without process descriptors, say) never counts as ended.
@@ -28,9 +30,8 @@ class ChildProcesses {
 
  private:
   ChildProcesses() = default;
-  void close_all();
 
-  std::vector<int> handles_;  // process descriptors
+  std::vector<UniqueFd> handles_;  // process descriptors
   std::size_t unwatched_ = 0;
 };
 
