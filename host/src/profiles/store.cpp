@@ -1,5 +1,7 @@
 #include "profiles/store.hpp"
 
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "base/utf8.hpp"
@@ -154,9 +156,12 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
   // that holds anything may matter to someone. A list that could not be
   // taken says nothing about which directories are orphans.
   if (loaded.found == Found::read || loaded.found == Found::missing) {
-    os::remove_empty_subdirectories(directory_ / "profiles", [&list](std::string_view name) {
-      return find_profile_index(list, name).has_value();
-    });
+    // A set, so that a large store is not checked name by name against
+    // every profile.
+    std::unordered_set<std::string_view> named;
+    for (const Profile& profile : list) named.insert(profile.id);
+    os::remove_empty_subdirectories(
+        directory_ / "profiles", [&named](std::string_view name) { return named.contains(name); });
   }
 
   LoadedActiveId active = load_active_id(directory_);
