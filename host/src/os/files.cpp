@@ -134,6 +134,10 @@ std::string os_error_text(int error_number) {
          ")";
 }
 
+Error path_error(std::string_view what, const std::filesystem::path& path, int error_number) {
+  return Error{std::string(what) + " " + path.string() + ": " + os_error_text(error_number)};
+}
+
 bool path_exists(const std::filesystem::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0;

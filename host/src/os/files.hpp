@@ -17,6 +17,11 @@ namespace velmora::os {
 // "File exists (os error 17)".
 std::string os_error_text(int error_number);
 
+// "<what> <path>: <message> (os error N)", the form of every error that
+// names the path it happened to, as in "cannot read /a/b: Permission denied
+// (os error 13)".
+Error path_error(std::string_view what, const std::filesystem::path& path, int error_number);
+
 // Whether the path's metadata can be read (symbolic links followed).
 bool path_exists(const std::filesystem::path& path);
 

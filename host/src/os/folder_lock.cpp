@@ -36,9 +36,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 Result<std::optional<UniqueFd>> lock_file_in(int folder, const std::filesystem::path& path,
                                              LockCall lock) {
   const std::string name(folder_lock_file_name);
-  auto failed = [&](int error) {
-    return Error{"cannot lock " + path.string() + ": " + os_error_text(error)};
-  };
+  auto failed = [&](int error) { return path_error("cannot lock", path, error); };
   for (int attempt = 0; attempt < 8; ++attempt) {
     UniqueFd fd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return failed(errno);
@@ -83,8 +81,7 @@ FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall 
   if (lock == nullptr) lock = system_flock;
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) {
-    return {Outcome::cannot_open, std::nullopt,
-            "cannot open " + folder.string() + ": " + os_error_text(errno)};
+    return {Outcome::cannot_open, std::nullopt, path_error("cannot open", folder, errno).text};
   }
   const int error = lock_without_waiting(lock, fd.get());
   if (error == 0) return {Outcome::taken, FolderLock(std::move(fd), lock), {}};
@@ -92,9 +89,8 @@ FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall 
 
   auto file = lock_file_in(fd.get(), folder / folder_lock_file_name, lock);
   if (!file) {
-    return {
-        Outcome::cannot_lock, std::nullopt,
-        "cannot lock " + folder.string() + ": " + os_error_text(error) + ", and " + file.error()};
+    return {Outcome::cannot_lock, std::nullopt,
+            path_error("cannot lock", folder, error).text + ", and " + file.error()};
   }
   if (!*file) return {Outcome::held_elsewhere, std::nullopt, {}};
   return {Outcome::taken, FolderLock(std::move(**file), lock), {}};

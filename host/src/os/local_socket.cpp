@@ -17,10 +17,6 @@
 namespace velmora::os {
 namespace {
 
-Error socket_error(std::string_view what, const std::filesystem::path& path, int error_number) {
-  return Error{std::string(what) + " " + path.string() + ": " + os_error_text(error_number)};
-}
-
 Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   const std::string& text = path.native();
   if (text.size() > local_socket_path_limit) {
@@ -93,23 +89,23 @@ Result<LocalListener> LocalListener::listen_at(const std::filesystem::path& path
                    ": something other than a socket is there"};
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      return socket_error("cannot replace the old socket", path, errno);
+      return path_error("cannot replace the old socket", path, errno);
     }
   } else if (errno != ENOENT) {
-    return socket_error("cannot listen at", path, errno);
+    return path_error("cannot listen at", path, errno);
   }
 
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return socket_error("cannot make a socket for", path, errno);
+  if (fd.get() < 0) return path_error("cannot make a socket for", path, errno);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-    return socket_error("cannot bind a socket to", path, errno);
+    return path_error("cannot bind a socket to", path, errno);
   }
   // Nobody can connect before listen(), so the mode is right before anyone
   // could try.
   if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), 16) != 0) {
     const int error = errno;
     ::unlink(path.c_str());
-    return socket_error("cannot listen at", path, error);
+    return path_error("cannot listen at", path, error);
   }
   return LocalListener(std::move(fd), path);
 }
@@ -142,7 +138,7 @@ Result<std::optional<LocalConnection>> LocalListener::accept_connection() {
     if (!fd) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<LocalConnection>();
-      return socket_error("cannot accept a connection at", path_, errno);
+      return path_error("cannot accept a connection at", path_, errno);
     }
     if (same_user(fd.get())) {
       return std::optional<LocalConnection>(LocalConnection(std::move(fd)));
@@ -157,7 +153,7 @@ Result<std::string> exchange_with_local_listener(const std::filesystem::path& pa
   auto address = socket_address(path);
   if (!address) return Error{address.error()};
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return socket_error("cannot make a socket for", path, errno);
+  if (fd.get() < 0) return path_error("cannot make a socket for", path, errno);
   auto gave_up = [&](std::string_view doing) {
     return Error{"timed out or stopped " + std::string(doing) + " " + path.string()};
   };
@@ -172,7 +168,7 @@ Result<std::string> exchange_with_local_listener(const std::filesystem::path& pa
     errno = error;
     connected = error == 0 ? 0 : -1;
   }
-  if (connected != 0) return socket_error("cannot connect to", path, errno);
+  if (connected != 0) return path_error("cannot connect to", path, errno);
   // The request may hold secrets, such as a sign-in's code.
   if (!same_user(fd.get())) {
     return Error{"the socket " + path.string() + " belongs to another user"};
@@ -185,7 +181,7 @@ Result<std::string> exchange_with_local_listener(const std::filesystem::path& pa
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       if (!wait_for(fd.get(), POLLOUT, deadline, stop)) return gave_up("writing to");
     } else if (errno != EINTR) {
-      return socket_error("cannot write to", path, errno);
+      return path_error("cannot write to", path, errno);
     }
   }
 
@@ -201,7 +197,7 @@ Result<std::string> exchange_with_local_listener(const std::filesystem::path& pa
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       if (!wait_for(fd.get(), POLLIN, deadline, stop)) return gave_up("reading from");
     } else if (errno != EINTR) {
-      return socket_error("cannot read from", path, errno);
+      return path_error("cannot read from", path, errno);
     }
   }
   return reply;

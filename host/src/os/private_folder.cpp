@@ -16,7 +16,7 @@ unsigned effective_user_id() { return ::geteuid(); }
 Result<std::string> folder_identity(const std::filesystem::path& folder) {
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) {
-    return Error{"cannot read " + folder.string() + ": " + os_error_text(errno)};
+    return path_error("cannot read", folder, errno);
   }
   char text[64];
   std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(status.st_dev),
@@ -28,7 +28,7 @@ Result<std::filesystem::path> make_private_folder(const std::filesystem::path& b
                                                   std::string_view prefix) {
   std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return Error{"cannot make a folder in " + base.string() + ": " + os_error_text(errno)};
+    return path_error("cannot make a folder in", base, errno);
   }
   return std::filesystem::path(pattern);
 }
@@ -36,7 +36,7 @@ Result<std::filesystem::path> make_private_folder(const std::filesystem::path& b
 Result<void> check_private_folder(const std::filesystem::path& folder) {
   struct stat status {};
   if (::lstat(folder.c_str(), &status) != 0) {
-    return Error{"cannot read " + folder.string() + ": " + os_error_text(errno)};
+    return path_error("cannot read", folder, errno);
   }
   if (!S_ISDIR(status.st_mode)) return Error{folder.string() + " is not a folder"};
   if (status.st_uid != ::geteuid()) return Error{folder.string() + " belongs to another user"};
@@ -46,7 +46,7 @@ Result<void> check_private_folder(const std::filesystem::path& folder) {
 
 Result<void> ensure_private_folder(const std::filesystem::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Error{"cannot make " + folder.string() + ": " + os_error_text(errno)};
+    return path_error("cannot make", folder, errno);
   }
   return check_private_folder(folder);
 }

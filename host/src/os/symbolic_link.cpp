@@ -15,7 +15,7 @@ namespace velmora::os {
 Result<std::filesystem::path> read_symbolic_link(const std::filesystem::path& link) {
   std::vector<char> buffer(4096);
   const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
-  if (length < 0) return Error{"cannot read " + link.string() + ": " + os_error_text(errno)};
+  if (length < 0) return path_error("cannot read", link, errno);
   if (static_cast<std::size_t>(length) == buffer.size()) {
     return Error{"cannot read " + link.string() + ": its target is too long"};
   }
@@ -30,7 +30,7 @@ Result<void> replace_symbolic_link(const std::filesystem::path& link,
       return Error{"cannot replace " + link.string() + ": it is not a link or a socket"};
     }
   } else if (errno != ENOENT) {
-    return Error{"cannot read " + link.string() + ": " + os_error_text(errno)};
+    return path_error("cannot read", link, errno);
   }
   // Made aside and renamed into place, so that a reader finds the old link
   // or the new one, never none.
@@ -38,12 +38,12 @@ Result<void> replace_symbolic_link(const std::filesystem::path& link,
       link.parent_path() / ("." + link.filename().string() + "." + std::to_string(::getpid()));
   ::unlink(aside.c_str());
   if (::symlink(target.c_str(), aside.c_str()) != 0) {
-    return Error{"cannot make " + aside.string() + ": " + os_error_text(errno)};
+    return path_error("cannot make", aside, errno);
   }
   if (::rename(aside.c_str(), link.c_str()) != 0) {
     const int error = errno;
     ::unlink(aside.c_str());
-    return Error{"cannot make " + link.string() + ": " + os_error_text(error)};
+    return path_error("cannot make", link, error);
   }
   return {};
 }

@@ -20,7 +20,7 @@ Result<void> ensure_usable_directory(const std::filesystem::path& path) {
   std::string probe = (path / ".velmora-probe-XXXXXX").string();
   const UniqueFd fd(::mkstemp(probe.data()));
   if (!fd) {
-    return Error{"cannot write in " + path.string() + ": " + os_error_text(errno)};
+    return path_error("cannot write in", path, errno);
   }
   ::unlink(probe.c_str());
   return {};
