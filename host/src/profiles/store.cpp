@@ -22,57 +22,58 @@ constexpr const char* active_file_name = "active_profile";
 // What construction found in one of the store's files.
 enum class Found { missing, read, refused, unreadable };
 
+// What a read found before its content is looked at, and for an unreadable
+// file the error.
+struct FileAtLoad {
+  Found found;
+  std::string read_error;
+};
+
+FileAtLoad classify(const os::FileRead& file) {
+  switch (file.outcome) {
+    case os::ReadOutcome::missing:
+      return {Found::missing, {}};
+    case os::ReadOutcome::failed:
+      return {Found::unreadable, os::os_error_text(file.error)};
+    case os::ReadOutcome::not_regular_file:
+    case os::ReadOutcome::too_large:
+      // No write could replace a directory, and no file that large is the
+      // store's: both are set aside rather than lost.
+      return {Found::refused, {}};
+    case os::ReadOutcome::read:
+      break;
+  }
+  return {Found::read, {}};
+}
+
 struct LoadedList {
   std::vector<Profile> profiles;
-  Found found = Found::missing;
-  std::string read_error;
+  FileAtLoad file{Found::missing, {}};
 };
 
 LoadedList load_profile_list(const std::filesystem::path& directory) {
   os::FileRead file = os::read_regular_file(directory / list_file_name, max_store_file_bytes);
-  switch (file.outcome) {
-    case os::ReadOutcome::missing:
-      return {};
-    case os::ReadOutcome::failed:
-      return {{}, Found::unreadable, os::os_error_text(file.error)};
-    case os::ReadOutcome::not_regular_file:
-    case os::ReadOutcome::too_large:
-      return {{}, Found::refused, {}};
-    case os::ReadOutcome::read:
-      break;
-  }
-  if (!is_valid_utf8(file.content)) return {{}, Found::refused, {}};
+  FileAtLoad found = classify(file);
+  if (found.found != Found::read) return {{}, std::move(found)};
+  if (!is_valid_utf8(file.content)) return {{}, {Found::refused, {}}};
   Result<std::vector<Profile>> list = parse_profile_list(file.content);
-  if (!list.ok()) return {{}, Found::refused, {}};
-  return {std::move(list).value(), Found::read, {}};
+  if (!list.ok()) return {{}, {Found::refused, {}}};
+  return {std::move(list).value(), std::move(found)};
 }
 
 struct LoadedActiveId {
   std::string id = "default";
-  Found found = Found::missing;
-  std::string read_error;
+  FileAtLoad file{Found::missing, {}};
 };
 
 LoadedActiveId load_active_id(const std::filesystem::path& directory) {
   os::FileRead file = os::read_regular_file(directory / active_file_name, max_active_file_bytes);
-  switch (file.outcome) {
-    case os::ReadOutcome::missing:
-      return {};
-    case os::ReadOutcome::failed:
-      return {"default", Found::unreadable, os::os_error_text(file.error)};
-    case os::ReadOutcome::not_regular_file:
-    case os::ReadOutcome::too_large:
-      // No write could replace a directory, and no id is that long: both
-      // are set aside rather than lost.
-      return {"default", Found::refused, {}};
-    case os::ReadOutcome::read:
-      break;
-  }
+  FileAtLoad found = classify(file);
+  if (found.found != Found::read) return {"default", std::move(found)};
   // Text that is no id is simply replaced at the next write.
-  if (!is_valid_utf8(file.content)) return {"default", Found::read, {}};
-  const std::string_view id = trim_unicode_whitespace(file.content);
-  if (id.empty()) return {"default", Found::read, {}};
-  return {std::string(id), Found::read, {}};
+  const std::string_view id =
+      is_valid_utf8(file.content) ? trim_unicode_whitespace(file.content) : std::string_view();
+  return {id.empty() ? "default" : std::string(id), std::move(found)};
 }
 
 // Writes `content` as the file `name` of the directory, the error naming it.
@@ -143,8 +144,8 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
   os::remove_leftover_temporaries(directory_ / active_file_name);
 
   LoadedList loaded = load_profile_list(directory_);
-  list_file_.set_aside_pending.store(loaded.found == Found::refused);
-  list_file_.read_error = std::move(loaded.read_error);
+  list_file_.set_aside_pending.store(loaded.file.found == Found::refused);
+  list_file_.read_error = std::move(loaded.file.read_error);
   std::vector<Profile>& list = loaded.profiles;
   if (list.empty()) list.push_back(default_profile(directory_, clock_));
   // Paths stored in the file are never trusted; each start works them out.
@@ -155,7 +156,7 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
   // list leaves the directory without a profile. Only empty ones go: one
   // that holds anything may matter to someone. A list that could not be
   // taken says nothing about which directories are orphans.
-  if (loaded.found == Found::read || loaded.found == Found::missing) {
+  if (loaded.file.found == Found::read || loaded.file.found == Found::missing) {
     // A set, so that a large store is not checked name by name against
     // every profile.
     std::unordered_set<std::string_view> named;
@@ -165,8 +166,8 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
   }
 
   LoadedActiveId active = load_active_id(directory_);
-  active_file_.set_aside_pending.store(active.found == Found::refused);
-  active_file_.read_error = std::move(active.read_error);
+  active_file_.set_aside_pending.store(active.file.found == Found::refused);
+  active_file_.read_error = std::move(active.file.read_error);
   for (Profile& profile : list) profile.is_active = profile.id == active.id;
 
   // No other thread can see the store yet, so these holds never wait.
