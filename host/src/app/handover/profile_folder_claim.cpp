@@ -16,12 +16,16 @@
 namespace velmora::app {
 namespace {
 
+// The name of the published link outside the profile folder, keyed by the
+// folder's identity.
+std::string keyed_name(std::string_view identity) {
+  return std::string(application_identifier) + "-" + std::string(identity);
+}
+
 // The start of every private folder's name for one profile folder, so that
 // a link can only lead to the holder of that folder, never astray to the
 // holder of another.
-std::string private_folder_prefix(std::string_view identity) {
-  return std::string(application_identifier) + "-" + std::string(identity) + "-";
-}
+std::string private_folder_prefix(std::string_view identity) { return keyed_name(identity) + "-"; }
 
 bool is_private_socket_of(const std::filesystem::path& target, std::string_view prefix) {
   return target.filename() == private_socket_name &&
@@ -124,9 +128,9 @@ std::vector<PublishedPlace> published_places(const std::filesystem::path& store_
                                              std::string_view identity,
                                              const HolderPlaces& places) {
   using Folder = PublishedPlace::Folder;
-  const std::string identifier(application_identifier);
-  const std::string keyed = identifier + "-" + std::string(identity);
-  const std::string users_own = identifier + "-" + std::to_string(os::effective_user_id());
+  const std::string keyed = keyed_name(identity);
+  const std::string users_own =
+      std::string(application_identifier) + "-" + std::to_string(os::effective_user_id());
   return {
       {store_folder / published_link_name, Folder::profile_folder},
       {places.user_runtime_folder / keyed, Folder::private_folder},
