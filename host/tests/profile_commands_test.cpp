@@ -160,8 +160,7 @@ TEST_F(ProfileCommandsTest, GetProfileDataPathCreatesTheDirectoryOrReportsTheErr
   write_text(data_dir("file"), "a file in the way");
   Result<std::string> blocked = get_profile_data_path(store, "file");
   ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(blocked.error(),
-            "Cannot create " + data_dir("file").string() + ": File exists (os error 17)");
+  EXPECT_EQ(blocked.error(), "File exists (os error 17)");
 }
 
 TEST_F(ProfileCommandsTest, OpenGuestProfileReplacesEveryEarlierGuest) {
@@ -241,18 +240,40 @@ TEST_F(ProfileCommandsTest, RenameProfileChangesOnlyTheFirstMatchingName) {
   EXPECT_EQ(missing.error(), "Profile not found");
 }
 
-TEST_F(ProfileCommandsTest, DeleteRefusesTheLastProfile) {
-  Result<void> deleted = delete_profile(store, "default");
-  ASSERT_FALSE(deleted.ok());
-  EXPECT_EQ(deleted.error(), "Cannot delete the last profile");
-  EXPECT_TRUE(fs::is_directory(data_dir("default")));
-  EXPECT_FALSE(fs::exists(dir() / "profiles.json"));
+// With one profile in the list the id is not looked at: its own, one that
+// no profile has and the active id that names none are all refused, and
+// neither file nor any directory changes.
+TEST_F(ProfileCommandsTest, DeleteRefusesTheLastProfileWhateverTheId) {
+  struct Case {
+    const char* id;
+    const char* active_file;  // nullptr: no active_profile on disk
+  };
+  for (const Case& c : {Case{"default", nullptr}, Case{"nobody", nullptr},
+                        Case{"default", "default"}, Case{"gone", "gone"}}) {
+    SCOPED_TRACE(c.id + std::string(" with active_profile ") +
+                 (c.active_file ? c.active_file : "missing"));
+    TempDir other;
+    const fs::path app = other.root() / "app";
+    Profile only;
+    only.id = "default";
+    write_text(app / "profiles.json", profile_list_file_text({only}));
+    if (c.active_file) write_text(app / "active_profile", c.active_file);
+    ProfileManager one(app, testing::fixed_clock(9));
+    const std::string list_before = read_text(app / "profiles.json");
+    const std::string active_before = **one.active_id().lock();
 
-  // What counts is what would remain: an id that no profile has removes
-  // nothing, so the one profile stays and the command goes on.
-  ASSERT_TRUE(delete_profile(store, "nobody").ok());
-  EXPECT_EQ(list().size(), 1u);
-  EXPECT_EQ(saved_list(), list());
+    Result<void> deleted = delete_profile(one, c.id);
+    ASSERT_FALSE(deleted.ok());
+    EXPECT_EQ(deleted.error(), "Cannot delete the last profile");
+    EXPECT_EQ(read_text(app / "profiles.json"), list_before);
+    EXPECT_EQ(fs::exists(app / "active_profile"), c.active_file != nullptr);
+    if (c.active_file) {
+      EXPECT_EQ(read_text(app / "active_profile"), c.active_file);
+    }
+    EXPECT_EQ(get_profiles(one)->size(), 1u);
+    EXPECT_EQ(**one.active_id().lock(), active_before);
+    EXPECT_TRUE(fs::is_directory(app / "profiles" / "default"));
+  }
 }
 
 TEST_F(ProfileCommandsTest, DeletingTheActiveProfileActivatesTheFirstOne) {
@@ -306,24 +327,30 @@ TEST_F(ProfileCommandsTest, DeletingTheActiveIdThatNoProfileHasActivatesTheFirst
   EXPECT_TRUE((*get_profiles(edited))[0].is_active);
 }
 
-TEST_F(ProfileCommandsTest, DeletingAnIdThatEveryProfileSharesIsRefused) {
+// Several records may share an id, and delete_profile removes them all:
+// when every profile shares it, the list is saved empty, nothing becomes
+// active, and the next start begins again with the default profile.
+TEST_F(ProfileCommandsTest, DeletingAnIdThatEveryProfileSharesEmptiesTheList) {
   seconds = -5;  // every created profile gets the id profile_0
   create("x");
   create("y");
   ASSERT_TRUE(switch_profile(store, "profile_0").ok());
   ASSERT_TRUE(delete_profile(store, "default").ok());
   ASSERT_EQ(list().size(), 2u);
-  const std::vector<Profile> before = list();
-  const std::string file_before = read_text(dir() / "profiles.json");
 
-  Result<void> deleted = delete_profile(store, "profile_0");
-  ASSERT_FALSE(deleted.ok());
-  EXPECT_EQ(deleted.error(), "Cannot delete the last profile");
-  EXPECT_EQ(list(), before);
-  EXPECT_EQ(read_text(dir() / "profiles.json"), file_before);
+  ASSERT_TRUE(delete_profile(store, "profile_0").ok());
+  EXPECT_TRUE(list().empty());
+  EXPECT_TRUE(saved_list().empty());
+  EXPECT_EQ(active(), "profile_0");
   EXPECT_EQ(read_text(dir() / "active_profile"), "profile_0");
-  EXPECT_TRUE(fs::is_directory(data_dir("profile_0")));
-  EXPECT_EQ(get_active_profile(store)->name, "x");
+  EXPECT_FALSE(fs::exists(data_dir("profile_0")));
+  EXPECT_EQ(get_active_profile(store).error(), "No active profile");
+
+  ProfileManager restarted(dir(), testing::fixed_clock(9));
+  const std::vector<Profile> healed = *get_profiles(restarted);
+  ASSERT_EQ(healed.size(), 1u);
+  EXPECT_EQ(healed[0].id, "default");
+  EXPECT_EQ(**restarted.active_id().lock(), "profile_0");
 }
 
 // Every command meets a poisoned lock with the same text and leaves what the

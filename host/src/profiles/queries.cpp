@@ -61,7 +61,7 @@ Result<std::string> get_profile_data_path(ProfileManager& store, std::string id)
   if (!is_plain_directory_name(id)) return Error{"Invalid profile id"};
   const std::filesystem::path path = store.application_data_dir() / "profiles" / id;
   Result<void> made = os::make_directory_with_parents(path);
-  if (!made.ok()) return Error{"Cannot create " + path_text(path) + ": " + made.error()};
+  if (!made.ok()) return Error{made.error()};
   return path_text(path);
 }
 

@@ -24,10 +24,10 @@ Result<Profile> rename_profile(ProfileManager& store, std::string id, std::strin
 Result<void> delete_profile(ProfileManager& store, std::string id) {
   auto list = store.profiles().lock();
   if (!list.ok()) return Error{list.error()};
+  // Counted on the list as it stands, whatever the id names.
+  if ((**list).size() < 2) return Error{"Cannot delete the last profile"};
   std::vector<Profile> remaining = clone_profile_list(**list);
   remove_profile_by_id(remaining, id);
-  // Counted by what would remain: several records may share the id.
-  if (remaining.empty()) return Error{"Cannot delete the last profile"};
 
   auto active = store.active_id().lock();
   if (!active.ok()) {
@@ -37,7 +37,9 @@ Result<void> delete_profile(ProfileManager& store, std::string id) {
     return Error{active.error()};
   }
   std::string active_id = **active;
-  if (active_id == id) {
+  // When every profile shared the id, the list is saved empty and the active
+  // id stays: the next start begins again with the default profile.
+  if (active_id == id && !remaining.empty()) {
     if (Result<void> writable = store.check_both_files_writable(); !writable) {
       return Error{writable.error()};
     }
