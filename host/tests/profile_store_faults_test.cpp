@@ -367,7 +367,7 @@ TEST_F(StoreFaultTest, FilesThatAreNoRegularFilesAreNeverReadAndSetAsideAtTheFir
        [](const fs::path& p) {
          write_text(p, "");
          const bool list = p.filename() == "profiles.json";
-         fs::resize_file(p, (list ? max_store_file_bytes : max_active_file_bytes) + 1);
+         fs::resize_file(p, list ? (std::uintmax_t{1} << 30) + 1 : 65537);
        },
        fs::file_type::regular},
   };
@@ -436,23 +436,61 @@ TEST_F(StoreFaultTest, LeftoverTemporaryFilesGoAndEverythingElseStays) {
   EXPECT_EQ(tree(temp.root()), expected);
 }
 
-// active_profile holds one id: a file at its bound is still read, one byte
-// more is refused and kept, as a file that is no regular file would be.
+// active_profile holds one id. It is read up to 64 KiB, or up to the size of
+// profiles.json when that is larger, since no listed id is longer than the
+// list's file; one byte more is refused and kept, as a file that is no
+// regular file would be.
 TEST_F(StoreFaultTest, ActiveProfileIsReadUpToItsBoundAndSetAsideBeyondIt) {
-  for (const std::size_t size : {max_active_file_bytes, max_active_file_bytes + 1}) {
-    SCOPED_TRACE(size);
+  Profile listed;
+  listed.id = "default";
+  listed.name = std::string(100000, 'n');
+  const std::string long_list = profile_list_file_text({listed});
+  struct Case {
+    const char* list;  // nullptr: no profiles.json
+    std::size_t size;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, 65536, true},
+      {nullptr, 65537, false},
+      {"[]", 65537, false},
+      {long_list.c_str(), long_list.size(), true},
+      {long_list.c_str(), long_list.size() + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.list ? " with a list" : " without a list"));
     clear();
-    const std::string content(size, 'a');
+    if (c.list) write_text(file("profiles.json"), c.list);
+    const std::string content(c.size, 'a');
     write_text(file("active_profile"), content);
     auto store = open();
-    const bool within = size <= max_active_file_bytes;
-    EXPECT_EQ(**store->active_id().lock(), within ? content : "default");
+    EXPECT_EQ(**store->active_id().lock(), c.read ? content : "default");
 
     ASSERT_TRUE(switch_profile(*store, "default").ok());
     EXPECT_EQ(read_text(file("active_profile")), "default");
-    EXPECT_EQ(fs::exists(file("active_profile.bak")), !within);
-    if (!within) EXPECT_EQ(read_text(file("active_profile.bak")), content);
+    EXPECT_EQ(fs::exists(file("active_profile.bak")), !c.read);
+    if (!c.read) {
+      EXPECT_EQ(read_text(file("active_profile.bak")), content);
+    }
   }
+}
+
+// Whatever id a switch answered for is what the next start reads, however
+// long: here one just past 64 KiB.
+TEST_F(StoreFaultTest, ALongListedIdSwitchedToIsReadBackAtTheNextStart) {
+  Profile first;
+  first.id = "default";
+  Profile long_id;
+  long_id.id = std::string(65537, 'i');
+  write_text(file("profiles.json"), profile_list_file_text({first, long_id}));
+  {
+    auto store = open();
+    ASSERT_TRUE(switch_profile(*store, long_id.id).ok());
+  }
+  auto restarted = open();
+  EXPECT_EQ(**restarted->active_id().lock(), long_id.id);
+  EXPECT_EQ(get_active_profile(*restarted)->id, long_id.id);
+  EXPECT_FALSE(fs::exists(file("active_profile.bak")));
 }
 
 // A file that exists but cannot be read is left exactly as it is for the
@@ -471,8 +509,9 @@ TEST_F(StoreFaultTest, UnreadableFilesAreNeverWrittenAndEveryWriteSaysWhy) {
       {"no permission", "Permission denied (os error 13)", true},
   };
   // The commands that write each file. With profiles.json unreadable the
-  // store holds the default profile alone and Ana is active; with
-  // active_profile unreadable the default profile is.
+  // store holds the default profile alone and Ana is active, so
+  // delete_profile is refused as the last profile's before it writes
+  // anything; with active_profile unreadable the default profile is active.
   using Command = std::function<Result<void>(ProfileManager&, const Populated&)>;
   auto discard = [](auto result) -> Result<void> {
     if (!result.ok()) return Error{result.error()};
@@ -486,8 +525,6 @@ TEST_F(StoreFaultTest, UnreadableFilesAreNeverWrittenAndEveryWriteSaysWhy) {
         return discard(rename_profile(s, "default", "Home"));
       },
       [&](ProfileManager& s, const Populated&) { return discard(switch_profile(s, "default")); },
-      [](ProfileManager& s, const Populated& p) { return delete_profile(s, p.ana); },
-      [](ProfileManager& s, const Populated&) { return delete_profile(s, "nobody"); },
       [&](ProfileManager& s, const Populated&) { return discard(open_guest_profile(s)); },
   };
   const std::vector<Command> active_writers = {

@@ -1,5 +1,6 @@
 #include "profiles/store.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -49,6 +50,8 @@ FileAtLoad classify(const os::FileRead& file) {
 struct LoadedList {
   std::vector<Profile> profiles;
   FileAtLoad file{Found::missing, {}};
+  // The size of the file whose profiles were taken, or 0.
+  std::size_t file_bytes = 0;
 };
 
 LoadedList load_profile_list(const std::filesystem::path& directory) {
@@ -58,7 +61,7 @@ LoadedList load_profile_list(const std::filesystem::path& directory) {
   if (!is_valid_utf8(file.content)) return {{}, {Found::refused, {}}};
   Result<std::vector<Profile>> list = parse_profile_list(file.content);
   if (!list.ok()) return {{}, {Found::refused, {}}};
-  return {std::move(list).value(), std::move(found)};
+  return {std::move(list).value(), std::move(found), file.content.size()};
 }
 
 struct LoadedActiveId {
@@ -66,8 +69,8 @@ struct LoadedActiveId {
   FileAtLoad file{Found::missing, {}};
 };
 
-LoadedActiveId load_active_id(const std::filesystem::path& directory) {
-  os::FileRead file = os::read_regular_file(directory / active_file_name, max_active_file_bytes);
+LoadedActiveId load_active_id(const std::filesystem::path& directory, std::size_t bound) {
+  os::FileRead file = os::read_regular_file(directory / active_file_name, bound);
   FileAtLoad found = classify(file);
   if (found.found != Found::read) return {"default", std::move(found)};
   // Text that is no id is simply replaced at the next write.
@@ -113,6 +116,10 @@ Result<void> check_read_at_start(const std::string& read_error, const char* name
 bool is_plain_directory_name(std::string_view id) {
   if (id.empty() || id == "." || id == "..") return false;
   return id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+std::size_t active_file_bound(std::size_t list_file_bytes) {
+  return std::max(min_active_file_bound, list_file_bytes);
 }
 
 std::filesystem::path profile_data_dir(const std::filesystem::path& directory,
@@ -165,7 +172,7 @@ ProfileManager::ProfileManager(std::filesystem::path application_data_dir, Clock
         directory_ / "profiles", [&named](std::string_view name) { return named.contains(name); });
   }
 
-  LoadedActiveId active = load_active_id(directory_);
+  LoadedActiveId active = load_active_id(directory_, active_file_bound(loaded.file_bytes));
   active_file_.set_aside_pending.store(active.file.found == Found::refused);
   active_file_.read_error = std::move(active.file.read_error);
   for (Profile& profile : list) profile.is_active = profile.id == active.id;

@@ -58,9 +58,15 @@ Profile default_profile(const std::filesystem::path& directory, const Clock& clo
 // paths of common length.
 inline constexpr std::size_t max_store_file_bytes = std::size_t{1} << 30;
 
-// The most that the store reads of active_profile, which holds one id: the
-// store's own ids take under 40 bytes.
-inline constexpr std::size_t max_active_file_bytes = std::size_t{64} << 10;
+// The least bound on what the store reads of active_profile, which holds one
+// id: the store's own ids take under 40 bytes.
+inline constexpr std::size_t min_active_file_bound = std::size_t{64} << 10;
+
+// The most that the store reads of active_profile when profiles.json held
+// `list_file_bytes` bytes. Every id of the list is shorter than the list's
+// file, so whatever id a switch wrote is read back; a longer file can name
+// no listed profile and is never read whole.
+std::size_t active_file_bound(std::size_t list_file_bytes);
 
 class ProfileManager {
  public:
@@ -71,8 +77,8 @@ class ProfileManager {
   //
   // Each file is found missing, read, refused or unreadable:
   // - Only regular files (or links to them) within a bound are read:
-  //   max_store_file_bytes for profiles.json, max_active_file_bytes for
-  //   active_profile. A profiles.json that is anything else or that the
+  //   max_store_file_bytes for profiles.json, active_file_bound of the
+  //   list's size for active_profile. A profiles.json that is anything else or that the
   //   reader refuses counts as refused: the store starts with the default
   //   profile and sets the file aside at the first save. An active_profile
   //   that is no regular file or too long gives the id "default" and is set
