@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "forked_child.hpp"
 #include "profile_test_support.hpp"
 #include "profiles/commands.hpp"
 #include "profiles/profile_json.hpp"
@@ -43,6 +43,7 @@ using testing::FileSizeLimit;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
+using velmora::testing::exit_status_of_child;
 
 // Every entry below `root`, links not followed: a regular file by its
 // content, anything else by its kind.
@@ -330,8 +331,7 @@ TEST_F(StoreFaultTest, BackupThatCannotBeMadeFailsEachSaveUntilItCan) {
 // Runs `body` in a child process that the alarm ends after `seconds`, and
 // gives its exit status, or 128 plus the signal that ended it.
 int run_bounded(const std::function<int()>& body, unsigned seconds) {
-  const pid_t child = ::fork();
-  if (child == 0) {
+  return exit_status_of_child([&] {
 #if !VELMORA_ADDRESS_SANITIZER
     // A store that read without bound would take the machine's memory. The
     // address sanitizer reserves far more address space than this up front.
@@ -339,11 +339,8 @@ int run_bounded(const std::function<int()>& body, unsigned seconds) {
     ::setrlimit(RLIMIT_AS, &memory);
 #endif
     ::alarm(seconds);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return body();
+  });
 }
 
 // Files that are no regular files, or beyond the file's bound, stand where the
