@@ -4,6 +4,7 @@
 // was, in memory and on disk.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "forked_child.hpp"
+#include "os/file_size_signal.hpp"
 #include "profile_test_support.hpp"
 #include "profiles/commands.hpp"
 #include "profiles/profile_json.hpp"
@@ -672,6 +674,72 @@ TEST_F(StoreFaultTest, SavesKeepTheModeOfTheFileAndMakeNewOnesPrivate) {
   ASSERT_EQ(::chmod(file("profiles").c_str(), 0755), 0);
   store = open();
   EXPECT_EQ(mode(file("profiles")), 0755u);
+}
+
+// A save past the process's file-size limit, with SIGXFSZ as the program
+// has it. The signal starts at its default action, which ends the process,
+// and the child applies the program's own first-step configuration to it:
+// the save must fail as on a full disk, and the child must live to say so.
+TEST_F(StoreFaultTest, ASavePastTheFileSizeLimitFailsAndTheProgramLivesOn) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    const char* expected;
+    std::function<Result<void>(ProfileManager&, const Populated&)> run;
+  };
+  const std::vector<Case> cases = {
+      // The list stops part-way: a short write, then one past the limit.
+      {"create_profile", 64, "Cannot write profiles.json: File too large (os error 27)",
+       [](ProfileManager& s, const Populated&) -> Result<void> {
+         Result<Profile> created = create_profile(s, "Bia", std::nullopt);
+         if (!created.ok()) return Error{created.error()};
+         return {};
+       }},
+      // Not even the first byte of the new active id fits.
+      {"delete_profile of the active one", 0,
+       "Cannot write active_profile: File too large (os error 27)",
+       [](ProfileManager& s, const Populated& p) { return delete_profile(s, p.ana); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    Populated ids;
+    {
+      auto store = open();
+      ids = populate(*store);
+    }
+    ++seconds;
+    const std::map<std::string, std::string> files = tree(temp.root());
+
+    const int status = exit_status_of_child([&] {
+      ::signal(SIGXFSZ, SIG_DFL);
+      sigset_t file_size_signal;
+      sigemptyset(&file_size_signal);
+      sigaddset(&file_size_signal, SIGXFSZ);
+      ::sigprocmask(SIG_UNBLOCK, &file_size_signal, nullptr);
+      os::ignore_file_size_signal();
+
+      auto store = open();
+      const std::vector<Profile> profiles = *get_profiles(*store);
+      const std::string active_id = **store->active_id().lock();
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = c.limit;
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+
+      Result<void> result = c.run(*store, ids);
+      if (result.ok() || result.error() != c.expected) {
+        std::fprintf(stderr, "unexpected: %s\n", result.ok() ? "success" : result.error().c_str());
+        return 2;
+      }
+      if (*get_profiles(*store) != profiles || **store->active_id().lock() != active_id) return 3;
+      return 0;
+    });
+    // 128 + SIGXFSZ (153): the save ended the process.
+    EXPECT_EQ(status, 0);
+    // Every file as it was, and no temporary file beside them.
+    EXPECT_EQ(tree(temp.root()), files);
+  }
 }
 
 }  // namespace
