@@ -14,6 +14,7 @@
 #include "app/origin/embedded_assets.hpp"
 #include "gtk/run_application.hpp"
 #include "os/automation_mode.hpp"
+#include "os/file_size_signal.hpp"
 #include "os/folders.hpp"
 #include "os/quit_signals.hpp"
 
@@ -23,13 +24,15 @@ namespace {
 // before any thread but this one exists. Some initialisers start threads
 // (JavaScriptCore's heap scavenger among them), and a thread inherits its
 // creator's signal mask: one that did not block the quit signals would take
-// them and die of them, and the process with it. The environment is changed
-// here too, while no other thread can be reading it. The loader calls each
-// entry of .preinit_array with these arguments.
+// them and die of them, and the process with it. A save past the file-size
+// limit must fail, not end the program, whichever thread makes it. The
+// environment is changed here too, while no other thread can be reading it.
+// The loader calls each entry of .preinit_array with these arguments.
 using PreinitStep = void (*)(int, char**, char**);
 [[gnu::used, gnu::section(".preinit_array")]] const PreinitStep first_step =
     [](int, char**, char** environment) {
       velmora::os::block_quit_signals();
+      velmora::os::ignore_file_size_signal();
       velmora::os::close_inspector_unless_automation(environment);
     };
 

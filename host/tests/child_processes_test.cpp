@@ -7,16 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace velmora::os {
 namespace {
 
 // A child that waits for a signal; killed and reaped when the test is done.
+// A fork that fails fails the test here, whatever the test checks after.
 class SleepingChild {
  public:
   SleepingChild() : pid_(::fork()) {
+    if (pid_ < 0) ADD_FAILURE() << "fork failed: " << std::strerror(errno);
     if (pid_ == 0) {
       ::pause();
       ::_exit(0);

@@ -4,9 +4,9 @@
 // was, in memory and on disk.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "forked_child.hpp"
+#include "os/file_size_signal.hpp"
 #include "profile_test_support.hpp"
 #include "profiles/commands.hpp"
 #include "profiles/profile_json.hpp"
@@ -43,6 +45,7 @@ using testing::FileSizeLimit;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
+using velmora::testing::exit_status_of_child;
 
 // Every entry below `root`, links not followed: a regular file by its
 // content, anything else by its kind.
@@ -330,8 +333,7 @@ TEST_F(StoreFaultTest, BackupThatCannotBeMadeFailsEachSaveUntilItCan) {
 // Runs `body` in a child process that the alarm ends after `seconds`, and
 // gives its exit status, or 128 plus the signal that ended it.
 int run_bounded(const std::function<int()>& body, unsigned seconds) {
-  const pid_t child = ::fork();
-  if (child == 0) {
+  return exit_status_of_child([&] {
 #if !VELMORA_ADDRESS_SANITIZER
     // A store that read without bound would take the machine's memory. The
     // address sanitizer reserves far more address space than this up front.
@@ -339,11 +341,8 @@ int run_bounded(const std::function<int()>& body, unsigned seconds) {
     ::setrlimit(RLIMIT_AS, &memory);
 #endif
     ::alarm(seconds);
-    ::_exit(body());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return body();
+  });
 }
 
 // Files that are no regular files, or beyond the file's bound, stand where the
@@ -712,6 +711,72 @@ TEST_F(StoreFaultTest, SavesKeepTheModeOfTheFileAndMakeNewOnesPrivate) {
   ASSERT_EQ(::chmod(file("profiles").c_str(), 0755), 0);
   store = open();
   EXPECT_EQ(mode(file("profiles")), 0755u);
+}
+
+// A save past the process's file-size limit, with SIGXFSZ as the program
+// has it. The signal starts at its default action, which ends the process,
+// and the child applies the program's own first-step configuration to it:
+// the save must fail as on a full disk, and the child must live to say so.
+TEST_F(StoreFaultTest, ASavePastTheFileSizeLimitFailsAndTheProgramLivesOn) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    const char* expected;
+    std::function<Result<void>(ProfileManager&, const Populated&)> run;
+  };
+  const std::vector<Case> cases = {
+      // The list stops part-way: a short write, then one past the limit.
+      {"create_profile", 64, "Cannot write profiles.json: File too large (os error 27)",
+       [](ProfileManager& s, const Populated&) -> Result<void> {
+         Result<Profile> created = create_profile(s, "Bia", std::nullopt);
+         if (!created.ok()) return Error{created.error()};
+         return {};
+       }},
+      // Not even the first byte of the new active id fits.
+      {"delete_profile of the active one", 0,
+       "Cannot write active_profile: File too large (os error 27)",
+       [](ProfileManager& s, const Populated& p) { return delete_profile(s, p.ana); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    Populated ids;
+    {
+      auto store = open();
+      ids = populate(*store);
+    }
+    ++seconds;
+    const std::map<std::string, std::string> files = tree(temp.root());
+
+    const int status = exit_status_of_child([&] {
+      ::signal(SIGXFSZ, SIG_DFL);
+      sigset_t file_size_signal;
+      sigemptyset(&file_size_signal);
+      sigaddset(&file_size_signal, SIGXFSZ);
+      ::sigprocmask(SIG_UNBLOCK, &file_size_signal, nullptr);
+      os::ignore_file_size_signal();
+
+      auto store = open();
+      const std::vector<Profile> profiles = *get_profiles(*store);
+      const std::string active_id = **store->active_id().lock();
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = c.limit;
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+
+      Result<void> result = c.run(*store, ids);
+      if (result.ok() || result.error() != c.expected) {
+        std::fprintf(stderr, "unexpected: %s\n", result.ok() ? "success" : result.error().c_str());
+        return 2;
+      }
+      if (*get_profiles(*store) != profiles || **store->active_id().lock() != active_id) return 3;
+      return 0;
+    });
+    // 128 + SIGXFSZ (153): the save ended the process.
+    EXPECT_EQ(status, 0);
+    // Every file as it was, and no temporary file beside them.
+    EXPECT_EQ(tree(temp.root()), files);
+  }
 }
 
 }  // namespace

@@ -4,25 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "forked_child.hpp"
 
 namespace velmora::os {
 namespace {
 
-// Runs `check` in a forked child, whose signal mask and dispositions the
-// test may change freely, and gives its exit status.
-template <typename Check>
-int status_of_child(Check check) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(check());
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using velmora::testing::exit_status_of_child;
 
 TEST(QuitSignalsTest, ABlockedQuitSignalIsTakenFromTheDescriptorUnlessIgnoredAtStart) {
-  const int status = status_of_child([] {
+  // In a child, whose signal mask and dispositions the test may change.
+  const int status = exit_status_of_child([] {
     // SIGHUP as nohup leaves it.
     ::signal(SIGHUP, SIG_IGN);
     block_quit_signals();

@@ -5,6 +5,8 @@ import http.server
 import json
 import os
 import shlex
+import signal
+import subprocess
 import threading
 import unittest
 
@@ -127,6 +129,34 @@ class UnwritableStoreTest(ProgramTest):
         self.assertEqual([p["id"] for p in profiles["value"]], ["default"])
         with open(blocker) as f:
             self.assertEqual(f.read(), "not a folder")
+
+
+class FileSizeLimitTest(ProgramTest):
+    def test_a_save_past_the_file_size_limit_fails_and_the_program_runs_on(self):
+        session = self.start_session()
+        self.assertTrue(session.wait_for_start_page())
+        # The limit that `ulimit -f` sets, far below the size of the list
+        # that create_profile writes. Past it the kernel sends SIGXFSZ, whose
+        # default action would end the program in the middle of the command.
+        # It is set on the running program alone: the limit bounds shared
+        # memory as well, and WebKit's helpers cannot show a page under it.
+        pid = session.program_pid()
+        self.assertIsNotNone(pid)
+        subprocess.run(["prlimit", "--pid", str(pid), "--fsize=64"], check=True, timeout=10)
+
+        self.assertEqual(invoke(session, "create_profile", {"name": "Work"}),
+                         {"ok": False,
+                          "value": "Cannot write profiles.json: File too large (os error 27)"})
+        profiles = invoke(session, "get_profiles")
+        self.assertTrue(profiles["ok"], profiles)
+        self.assertEqual([p["id"] for p in profiles["value"]], ["default"])
+        # Nothing saved and no temporary file left; the link to the running
+        # program stands until it ends, and goes with it.
+        self.assertEqual(sorted(os.listdir(self.folders.store)), ["instance.socket", "profiles"])
+        self.assertEqual(os.listdir(os.path.join(self.folders.store, "profiles")), ["default"])
+        os.kill(pid, signal.SIGTERM)
+        self.assertEqual(session.program_status(), 0)
+        self.assertEqual(os.listdir(self.folders.store), ["profiles"])
 
 
 class UnreadableListTest(ProgramTest):

@@ -1,26 +1,31 @@
 #include "os/automation_mode.hpp"
 
-#include <cstdlib>
+#include <unistd.h>
+
 #include <string_view>
 
 namespace velmora::os {
 namespace {
 
-constexpr std::string_view automation_entry = "VELMORA_AUTOMATION=1";
+constexpr std::string_view automation_prefix = "VELMORA_AUTOMATION=";
 constexpr std::string_view inspector_prefix = "WEBKIT_INSPECTOR_SERVER=";
 
 }  // namespace
 
-bool automation_requested() {
-  const char* value = std::getenv("VELMORA_AUTOMATION");
-  return value != nullptr && std::string_view(value) == "1";
+bool automation_requested(const char* const* environment) {
+  if (environment == nullptr) return false;
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    // The first entry decides, later ones are never seen, as with getenv.
+    if (text.starts_with(automation_prefix)) return text.substr(automation_prefix.size()) == "1";
+  }
+  return false;
 }
 
+bool automation_requested() { return automation_requested(environ); }
+
 void close_inspector_unless_automation(char** environment) {
-  if (environment == nullptr) return;
-  for (char** entry = environment; *entry != nullptr; ++entry) {
-    if (*entry == automation_entry) return;
-  }
+  if (environment == nullptr || automation_requested(environment)) return;
   // Every entry for the variable goes, the later ones moving up, as unsetenv
   // would do once the library has the environment.
   char** kept = environment;
