@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -328,9 +330,15 @@ TEST_F(StoreFaultTest, BackupThatCannotBeMadeFailsEachSaveUntilItCan) {
 }
 
 // Runs `body` in a child process that the alarm ends after `seconds`, and
-// gives its exit status, or 128 plus the signal that ended it.
+// gives its exit status, or 128 plus the signal that ended it; -1, and a
+// failed test, when there is no child to run it.
 int run_bounded(const std::function<int()>& body, unsigned seconds) {
+  std::fflush(nullptr);
   const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+    return -1;
+  }
   if (child == 0) {
 #if !VELMORA_ADDRESS_SANITIZER
     // A store that read without bound would take the machine's memory. The
@@ -342,7 +350,10 @@ int run_bounded(const std::function<int()>& body, unsigned seconds) {
     ::_exit(body());
   }
   int status = 0;
-  ::waitpid(child, &status, 0);
+  if (::waitpid(child, &status, 0) != child) {
+    ADD_FAILURE() << "cannot wait for the child: " << std::strerror(errno);
+    return -1;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

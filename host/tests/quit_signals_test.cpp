@@ -7,17 +7,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace velmora::os {
 namespace {
 
 // Runs `check` in a forked child, whose signal mask and dispositions the
-// test may change freely, and gives its exit status.
+// test may change freely, and gives its exit status; -1, and a failed test,
+// when there is no child to run it.
 template <typename Check>
 int status_of_child(Check check) {
   const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+    return -1;
+  }
   if (child == 0) ::_exit(check());
   int status = 0;
-  ::waitpid(child, &status, 0);
+  if (::waitpid(child, &status, 0) != child) {
+    ADD_FAILURE() << "cannot wait for the child: " << std::strerror(errno);
+    return -1;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
