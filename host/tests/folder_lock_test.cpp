@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "in_child.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
@@ -107,6 +109,52 @@ TEST_F(FolderLockTest, OnNfsALockFileThatIsNotThisUsersOwnRefusesTheClaim) {
   }
   std::ifstream kept(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "untouched");
+}
+
+TEST_F(FolderLockTest, AFolderThatCanBeWrittenButNotReadIsClaimedThroughTheFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    fs::perms mode;
+    Outcome outcome;
+    bool lock_file;  // whether the claim is the file's
+  };
+  const Case cases[] = {
+      {"written and entered, not read (0300)", fs::perms::owner_write | fs::perms::owner_exec,
+       Outcome::taken, true},
+      {"read and entered, not written (0500)", fs::perms::owner_read | fs::perms::owner_exec,
+       Outcome::taken, false},
+      {"only entered (0100)", fs::perms::owner_exec, Outcome::cannot_open, false},
+      {"nothing (0000)", fs::perms::none, Outcome::cannot_open, false},
+  };
+  std::vector<fs::path> folders;
+  for (const Case& c : cases) {
+    folders.push_back(dir_.root() / c.what);
+    fs::create_directory(folders.back());
+  }
+  testing::give_to_child(dir_.root());
+  for (std::size_t i = 0; i < std::size(cases); ++i) fs::permissions(folders[i], cases[i].mode);
+  // As root the bits would not count: the checks run as an unprivileged user.
+  testing::expect_passes_in_child([&] {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.what);
+      const fs::path file = folders[i] / folder_lock_file_name;
+      auto first = try_lock_folder(folders[i]);
+      EXPECT_EQ(first.outcome, c.outcome) << first.error;
+      std::error_code unseen;  // nothing is seen in a folder that cannot be entered
+      EXPECT_EQ(fs::exists(fs::symlink_status(file, unseen)), c.lock_file);
+      if (c.outcome != Outcome::taken) {
+        EXPECT_NE(first.error.find("cannot open " + folders[i].string()), std::string::npos)
+            << first.error;
+        continue;
+      }
+      EXPECT_EQ(try_lock_folder(folders[i]).outcome, Outcome::held_elsewhere);
+      first.lock.reset();
+      EXPECT_EQ(try_lock_folder(folders[i]).outcome, Outcome::taken);
+    }
+  });
+  for (const fs::path& folder : folders) fs::permissions(folder, fs::perms::owner_all);
 }
 
 TEST_F(FolderLockTest, AChildProcessDoesNotKeepTheLock) {

@@ -9,10 +9,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/composition/identity.hpp"
 #include "app/handover/handover_message.hpp"
 #include "os/private_folder.hpp"
+#include "in_child.hpp"
 #include "os/symbolic_link.hpp"
 #include "temp_dir.hpp"
 
@@ -287,6 +289,65 @@ TEST_F(ProfileFolderClaimTest, OnNfsTheLockFileHoldsTheClaim) {
   holder.join();
   EXPECT_EQ(later.role, StartRole::handed_over);
   EXPECT_EQ(holder.argument, "z");
+}
+
+TEST_F(ProfileFolderClaimTest, AFolderThatCanBeWrittenButNotReadIsClaimedThroughTheLockFile) {
+  struct Case {
+    const char* what;
+    fs::perms mode;
+    StartRole role;
+    bool lock_file;       // whether the claim is the lock file
+    bool link_in_folder;  // whether the link is published in the profile folder
+  };
+  const Case cases[] = {
+      {"written and entered, not read (0300)", fs::perms::owner_write | fs::perms::owner_exec,
+       StartRole::first, true, true},
+      {"read and entered, not written (0500)", fs::perms::owner_read | fs::perms::owner_exec,
+       StartRole::first, false, false},
+      {"only entered (0100): nothing of the store can be written", fs::perms::owner_exec,
+       StartRole::unguarded, false, false},
+  };
+  std::vector<fs::path> homes;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    homes.push_back(root_ / ("mode-" + std::to_string(i)));
+    fs::create_directories(homes.back() / application_identifier);
+  }
+  testing::give_to_child(root_);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    fs::permissions(homes[i] / application_identifier, cases[i].mode);
+  }
+  // As root the bits would not count: the starts run as an unprivileged user.
+  testing::expect_passes_in_child([&] {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.what);
+      const fs::path store = homes[i] / application_identifier;
+      std::ostringstream said;
+      FolderClaim first = claim_profile_folder(homes[i], places_, "", said);
+      EXPECT_EQ(first.role, c.role) << said.str();
+      std::error_code unseen;
+      EXPECT_EQ(fs::exists(fs::symlink_status(store / "instance.lock", unseen)), c.lock_file);
+      if (c.role == StartRole::unguarded) {
+        EXPECT_FALSE(first.lock || first.listener || first.publication);
+        const std::string line = said.str();
+        EXPECT_TRUE(line.starts_with("the profile folder cannot be locked")) << line;
+        EXPECT_NE(line.find("cannot open " + store.string()), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        continue;
+      }
+      EXPECT_EQ(said.str(), "");
+      ASSERT_TRUE(first.listener && first.publication && first.publication->link());
+      EXPECT_EQ(first.publication->link()->parent_path() == store, c.link_in_folder);
+      Holder holder(*first.listener);
+      FolderClaim later = claim_profile_folder(homes[i], places_, "arg", said);
+      holder.join();
+      EXPECT_EQ(later.role, StartRole::handed_over) << said.str();
+      EXPECT_EQ(holder.argument, "arg");
+    }
+  });
+  for (const fs::path& home : homes) {
+    fs::permissions(home / application_identifier, fs::perms::owner_all);
+  }
 }
 
 TEST_F(ProfileFolderClaimTest, AHolderThatNeverAnswersEndsTheLaterStartWith101) {
