@@ -33,6 +33,22 @@ int nfs_flock(int fd, int operation) {
   return ::flock(fd, operation);
 }
 
+// What the lock file's replacer does between the open of the file and its
+// lock: puts a new file at its name, and holds that one's lock when asked.
+std::filesystem::path replaced_file;
+bool hold_replacement = false;
+int replacement = -1;  // the new file's descriptor, kept open
+int replacing_flock(int fd, int operation) {
+  const bool file = (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+  if ((operation & LOCK_EX) != 0 && file && replacement < 0) {
+    const std::string aside = replaced_file.string() + ".new";
+    replacement = ::open(aside.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (hold_replacement) (void)::flock(replacement, LOCK_EX | LOCK_NB);
+    std::filesystem::rename(aside, replaced_file);
+  }
+  return nfs_flock(fd, operation);
+}
+
 class FolderLockTest : public ::testing::Test {
  protected:
   std::filesystem::path folder() const { return dir_.root() / "store"; }
@@ -109,6 +125,33 @@ TEST_F(FolderLockTest, OnNfsALockFileThatIsNotThisUsersOwnRefusesTheClaim) {
   }
   std::ifstream kept(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "untouched");
+}
+
+TEST_F(FolderLockTest, OnNfsTheLockIsTakenOnTheFileThatIsAtItsNameOnceLocked) {
+  // A leaving holder may remove the file, and another start make a new one,
+  // between this start's open and its lock: a lock on the old file claims
+  // nothing.
+  for (bool held : {true, false}) {
+    SCOPED_TRACE(held ? "the new file held by another start" : "the new file free");
+    std::filesystem::create_directory(folder());
+    replaced_file = lock_file();
+    hold_replacement = held;
+    replacement = -1;
+    auto attempt = try_lock_folder(folder(), replacing_flock);
+    ASSERT_GE(replacement, 0) << "the file was never replaced";
+    if (held) {
+      EXPECT_EQ(attempt.outcome, Outcome::held_elsewhere) << attempt.error;
+      ::close(replacement);
+      attempt = try_lock_folder(folder(), nfs_flock);
+    } else {
+      ::close(replacement);
+    }
+    ASSERT_EQ(attempt.outcome, Outcome::taken) << attempt.error;
+    // The lock held is the one on the file at the name.
+    EXPECT_EQ(try_lock_folder(folder(), nfs_flock).outcome, Outcome::held_elsewhere);
+    attempt.lock.reset();
+    std::filesystem::remove_all(folder());
+  }
 }
 
 TEST_F(FolderLockTest, AFolderThatCanBeWrittenButNotReadIsClaimedThroughTheFile) {

@@ -13,8 +13,8 @@
 
 #include "app/composition/identity.hpp"
 #include "app/handover/handover_message.hpp"
-#include "os/private_folder.hpp"
 #include "in_child.hpp"
+#include "os/private_folder.hpp"
 #include "os/symbolic_link.hpp"
 #include "temp_dir.hpp"
 
@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Plays the running program for one hand-over on a thread: reads one
-// message without blocking and acknowledges it.
+// message without blocking and acknowledges it. Connections closed before a
+// message, as a start's look for a live holder is, pass as they do in the
+// program.
 class Holder {
  public:
   explicit Holder(os::LocalListener& listener, std::chrono::milliseconds limit = 5s)
@@ -39,7 +41,11 @@ class Holder {
               auto accepted = listener.accept_connection();
               if (accepted.ok() && accepted->has_value()) connection = std::move(**accepted);
             } else if (auto read = connection->read_some(buffer); read.ok() && read->has_value()) {
-              if (**read == 0) return;
+              if (**read == 0) {
+                connection.reset();
+                decoder = HandoverDecoder();
+                continue;
+              }
               if (decoder.feed(std::string_view(buffer, **read)) !=
                   HandoverDecoder::Status::need_more) {
                 break;
@@ -67,6 +73,16 @@ class Holder {
 int nfs_flock(int fd, int operation) {
   if ((operation & LOCK_EX) != 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
     errno = EBADF;
+    return -1;
+  }
+  return ::flock(fd, operation);
+}
+
+// flock() where the kernel has no lock left for this start's folder
+// (ENOLCK), while the holder's lock on it worked.
+int no_folder_lock_flock(int fd, int operation) {
+  if ((operation & LOCK_EX) != 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    errno = ENOLCK;
     return -1;
   }
   return ::flock(fd, operation);
@@ -289,6 +305,78 @@ TEST_F(ProfileFolderClaimTest, OnNfsTheLockFileHoldsTheClaim) {
   holder.join();
   EXPECT_EQ(later.role, StartRole::handed_over);
   EXPECT_EQ(holder.argument, "z");
+}
+
+TEST_F(ProfileFolderClaimTest, AStartThatTakesOnlyTheLockFileHandsOverToTheLiveHolder) {
+  enum class LockFile { kept, deleted, replaced };
+  struct Case {
+    const char* what;
+    os::LockCall holder_lock;
+    os::LockCall later_lock;
+    LockFile lock_file;
+    // A killed holder's link in the profile folder, and the live holder's
+    // at the last place: every place must be tried.
+    bool stale_link_first;
+  };
+  const Case cases[] = {
+      {"NFS, the lock file deleted", nfs_flock, nfs_flock, LockFile::deleted, false},
+      {"NFS, the lock file replaced", nfs_flock, nfs_flock, LockFile::replaced, false},
+      {"NFS, the lock file deleted, a stale link first", nfs_flock, nfs_flock, LockFile::deleted,
+       true},
+      {"the later start's folder lock fails", nullptr, no_folder_lock_flock, LockFile::kept, false},
+      {"the later start's folder lock fails, a stale link first", nullptr, no_folder_lock_flock,
+       LockFile::kept, true},
+      {"the holder on NFS, the later start's folder lock works", nfs_flock, nullptr, LockFile::kept,
+       false},
+      {"the folder held, a stale link first", nullptr, nullptr, LockFile::kept, true},
+  };
+  int count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path home = root_ / ("case" + std::to_string(++count));
+    const fs::path store = home / application_identifier;
+    const fs::path lock_file = store / "instance.lock";
+    FolderClaim first =
+        claim_profile_folder(home, places_, "", diagnostics_, handover_wait, c.holder_lock);
+    ASSERT_EQ(first.role, StartRole::first) << diagnostics_.str();
+    ASSERT_TRUE(first.listener.has_value());
+    EXPECT_EQ(fs::exists(lock_file), c.holder_lock == nfs_flock);
+    if (c.lock_file == LockFile::deleted) fs::remove(lock_file);
+    if (c.lock_file == LockFile::replaced) {
+      std::ofstream(store / "new") << "";
+      fs::rename(store / "new", lock_file);
+    }
+    if (c.stale_link_first) {
+      const std::string identity = os::folder_identity(store).value();
+      const std::string prefix = std::string(application_identifier) + "-" + identity + "-";
+      const fs::path dead = os::make_private_folder(*places_.runtime_folder, prefix).value();
+      leave_dead_socket(dead / private_socket_name);
+      ASSERT_TRUE(
+          os::replace_symbolic_link(store / published_link_name, dead / private_socket_name).ok());
+      const fs::path last = published_places(store, identity, places_).back().link;
+      ASSERT_TRUE(os::ensure_private_folder(last.parent_path()).ok());
+      ASSERT_TRUE(os::replace_symbolic_link(last, first.listener->path()).ok());
+    }
+    {
+      Holder holder(*first.listener);
+      FolderClaim later =
+          claim_profile_folder(home, places_, "arg", diagnostics_, handover_wait, c.later_lock);
+      holder.join();
+      EXPECT_EQ(later.role, StartRole::handed_over);
+      EXPECT_FALSE(later.lock || later.listener || later.publication);
+      EXPECT_EQ(holder.argument, "arg");
+    }
+    // A holder that takes nothing still keeps the folder its own.
+    FolderClaim unanswered =
+        claim_profile_folder(home, places_, "x", diagnostics_, 300ms, c.later_lock);
+    EXPECT_EQ(unanswered.role, StartRole::folder_busy);
+    EXPECT_FALSE(unanswered.lock || unanswered.listener || unanswered.publication);
+    // Once it has gone, the next start is the first.
+    release_profile_folder(first);
+    FolderClaim next = claim_profile_folder(home, places_, "", diagnostics_, 300ms, c.later_lock);
+    EXPECT_EQ(next.role, StartRole::first);
+  }
+  EXPECT_EQ(diagnostics_.str().find("cannot"), std::string::npos) << diagnostics_.str();
 }
 
 TEST_F(ProfileFolderClaimTest, AFolderThatCanBeWrittenButNotReadIsClaimedThroughTheLockFile) {

@@ -11,7 +11,9 @@
 // folder never is (flock(2), "NFS details"). There the lock falls back to a
 // file inside the folder, which is checked to be this user's own regular
 // file; so it does for a folder that can be written but not read (mode
-// 0300), which cannot be opened for reading.
+// 0300), which cannot be opened for reading. Such a file can be deleted or
+// replaced while its lock is held, so whoever takes it must also look for a
+// running holder by other means before it counts itself the first.
 
 #include <filesystem>
 #include <optional>

@@ -47,6 +47,17 @@ std::optional<std::filesystem::path> published_socket(const PublishedPlace& plac
   return *target;
 }
 
+// Whether a program listens at a place where holders of this profile folder
+// publish. Every place is tried: the first that names a socket may name one
+// that a killed holder left.
+bool holder_listens(const std::vector<PublishedPlace>& places, std::string_view prefix) {
+  for (const PublishedPlace& place : places) {
+    const auto socket = published_socket(place, prefix);
+    if (socket && os::someone_listens_at(*socket)) return true;
+  }
+  return false;
+}
+
 // A private folder of a socket path that fits, in the runtime folder when
 // there is one, else in the temporary folder.
 Result<std::filesystem::path> make_listening_folder(const HolderPlaces& places,
@@ -188,6 +199,12 @@ FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& con
             auto attempt = os::try_lock_folder(folder, lock_call);
             switch (attempt.outcome) {
               case os::FolderLockAttempt::Outcome::taken:
+                // The lock file can be deleted or replaced while its holder
+                // runs, and one start's lock on the folder can fail where the
+                // holder's worked: a start is the first only once no program
+                // listens at the published places. One that does is handed
+                // the argument as any holder is.
+                if (holder_listens(candidates, prefix)) return LockAttempt::held_elsewhere;
                 claim.lock = std::move(attempt.lock);
                 return LockAttempt::taken;
               case os::FolderLockAttempt::Outcome::held_elsewhere:

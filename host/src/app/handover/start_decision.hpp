@@ -14,7 +14,7 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 enum class LockAttempt {
   taken,           // this start now holds the folder
-  held_elsewhere,  // another program holds it
+  held_elsewhere,  // another program holds it, or listens for later starts
   unusable,        // the folder cannot be made, or neither read nor written, so the store
                    // cannot write there either
   refused,         // the folder is there but cannot be locked
