@@ -438,6 +438,63 @@ TEST_F(ProfileFolderClaimTest, AFolderThatCanBeWrittenButNotReadIsClaimedThrough
   }
 }
 
+TEST_F(ProfileFolderClaimTest, TheHolderRemovesEveryAbandonedPrivateFolderOfItsProfileFolder) {
+  fs::create_directories(store());
+  const fs::path runtime = *places_.runtime_folder;
+  struct Leftover {
+    std::string what;
+    fs::path path;
+    bool removed;
+  };
+  std::vector<Leftover> leftovers;
+  auto dead_folder = [&](const fs::path& base, const std::string& name_prefix) {
+    const fs::path folder = os::make_private_folder(base, name_prefix).value();
+    leave_dead_socket(folder / private_socket_name);
+    return folder;
+  };
+  // What holders killed before they published leave: no link names them.
+  leftovers.push_back(
+      {"a dead socket's folder in the runtime folder", dead_folder(runtime, prefix()), true});
+  leftovers.push_back({"a dead socket's folder in the temporary folder",
+                       dead_folder(places_.temporary_folder, prefix()), true});
+  leftovers.push_back({"an empty folder, killed before it listened",
+                       os::make_private_folder(runtime, prefix()).value(), true});
+  // What stays.
+  const fs::path live = os::make_private_folder(runtime, prefix()).value();
+  auto listening = os::LocalListener::listen_at(live / private_socket_name);
+  ASSERT_TRUE(listening.ok()) << listening.error();
+  leftovers.push_back({"a folder where a program listens", live, false});
+  const fs::path open = runtime / (prefix() + "open");
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::others_exec);
+  leave_dead_socket(open / private_socket_name);
+  leftovers.push_back({"a folder open to others", open, false});
+  leftovers.push_back({"another profile folder's",
+                       dead_folder(runtime, std::string(application_identifier) + "-0-0-"), false});
+  const fs::path target = dead_folder(root_, "target-");
+  fs::create_directory_symlink(target, runtime / (prefix() + "link"));
+  leftovers.push_back({"a link to a private folder", runtime / (prefix() + "link"), false});
+  leftovers.push_back({"the folder that link names", target, false});
+  if (::geteuid() == 0) {
+    const fs::path theirs = dead_folder(places_.temporary_folder, prefix());
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    leftovers.push_back({"another user's", theirs, false});
+  }
+
+  FolderClaim first = claim(config_home_);
+  ASSERT_EQ(first.role, StartRole::first) << diagnostics_.str();
+  ASSERT_TRUE(first.listener.has_value());
+  for (const Leftover& leftover : leftovers) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(leftover.path)), !leftover.removed) << leftover.what;
+    if (!leftover.removed && leftover.path.filename() != prefix() + "link") {
+      EXPECT_TRUE(fs::is_socket(leftover.path / private_socket_name)) << leftover.what;
+    }
+  }
+  EXPECT_TRUE(os::someone_listens_at(live / private_socket_name));
+  EXPECT_TRUE(fs::is_socket(first.listener->path()));
+  EXPECT_EQ(diagnostics_.str(), "");
+}
+
 TEST_F(ProfileFolderClaimTest, AHolderThatNeverAnswersEndsTheLaterStartWith101) {
   FolderClaim first = claim(config_home_);
   const auto started = std::chrono::steady_clock::now();

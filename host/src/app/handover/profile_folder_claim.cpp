@@ -58,6 +58,24 @@ bool holder_listens(const std::vector<PublishedPlace>& places, std::string_view 
   return false;
 }
 
+// Under the claim: removes this profile folder's private folders in which no
+// program listens, from both places where they are made, whether a link
+// names them or not; a holder killed before it published leaves one that no
+// link names.
+void remove_abandoned_folders(const HolderPlaces& places, std::string_view prefix) {
+  std::vector<std::filesystem::path> bases{places.temporary_folder};
+  if (places.runtime_folder && *places.runtime_folder != places.temporary_folder) {
+    bases.push_back(*places.runtime_folder);
+  }
+  for (const std::filesystem::path& base : bases) {
+    for (const std::filesystem::path& folder : os::private_folders_in(base, prefix)) {
+      if (!os::someone_listens_at(folder / private_socket_name)) {
+        os::remove_private_folder(folder);
+      }
+    }
+  }
+}
+
 // A private folder of a socket path that fits, in the runtime folder when
 // there is one, else in the temporary folder.
 Result<std::filesystem::path> make_listening_folder(const HolderPlaces& places,
@@ -73,13 +91,16 @@ Result<std::filesystem::path> make_listening_folder(const HolderPlaces& places,
 }
 
 // Under the claim: removes what killed holders of this folder left at every
-// place, and publishes the new socket at the first place that takes it.
+// place, also in folders elsewhere that their links name, and publishes the
+// new socket at the first place that takes it.
 Result<void> publish(Publication& publication, const std::vector<PublishedPlace>& places,
                      std::string_view prefix) {
   std::string errors;
   for (const PublishedPlace& place : places) {
     const auto old = published_socket(place, prefix);
-    if (old && *old != publication.socket()) os::remove_private_folder(old->parent_path());
+    if (old && *old != publication.socket() && !os::someone_listens_at(*old)) {
+      os::remove_private_folder(old->parent_path());
+    }
     if (publication.link()) {
       if (old) os::remove_symbolic_link_to(place.link, *old);
       continue;
@@ -110,6 +131,7 @@ std::optional<Publication> listen_and_publish(FolderClaim& claim,
     return std::nullopt;
   };
   const std::string prefix = private_folder_prefix(identity);
+  remove_abandoned_folders(places, prefix);
   auto folder = make_listening_folder(places, prefix);
   if (!folder) return cannot(folder.error());
   Publication publication(std::move(*folder));
