@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "in_child.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
@@ -29,6 +31,22 @@ int nfs_flock(int fd, int operation) {
     return -1;
   }
   return ::flock(fd, operation);
+}
+
+// What the lock file's replacer does between the open of the file and its
+// lock: puts a new file at its name, and holds that one's lock when asked.
+std::filesystem::path replaced_file;
+bool hold_replacement = false;
+int replacement = -1;  // the new file's descriptor, kept open
+int replacing_flock(int fd, int operation) {
+  const bool file = (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+  if ((operation & LOCK_EX) != 0 && file && replacement < 0) {
+    const std::string aside = replaced_file.string() + ".new";
+    replacement = ::open(aside.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (hold_replacement) (void)::flock(replacement, LOCK_EX | LOCK_NB);
+    std::filesystem::rename(aside, replaced_file);
+  }
+  return nfs_flock(fd, operation);
 }
 
 class FolderLockTest : public ::testing::Test {
@@ -107,6 +125,79 @@ TEST_F(FolderLockTest, OnNfsALockFileThatIsNotThisUsersOwnRefusesTheClaim) {
   }
   std::ifstream kept(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "untouched");
+}
+
+TEST_F(FolderLockTest, OnNfsTheLockIsTakenOnTheFileThatIsAtItsNameOnceLocked) {
+  // A leaving holder may remove the file, and another start make a new one,
+  // between this start's open and its lock: a lock on the old file claims
+  // nothing.
+  for (bool held : {true, false}) {
+    SCOPED_TRACE(held ? "the new file held by another start" : "the new file free");
+    std::filesystem::create_directory(folder());
+    replaced_file = lock_file();
+    hold_replacement = held;
+    replacement = -1;
+    auto attempt = try_lock_folder(folder(), replacing_flock);
+    ASSERT_GE(replacement, 0) << "the file was never replaced";
+    if (held) {
+      EXPECT_EQ(attempt.outcome, Outcome::held_elsewhere) << attempt.error;
+      ::close(replacement);
+      attempt = try_lock_folder(folder(), nfs_flock);
+    } else {
+      ::close(replacement);
+    }
+    ASSERT_EQ(attempt.outcome, Outcome::taken) << attempt.error;
+    // The lock held is the one on the file at the name.
+    EXPECT_EQ(try_lock_folder(folder(), nfs_flock).outcome, Outcome::held_elsewhere);
+    attempt.lock.reset();
+    std::filesystem::remove_all(folder());
+  }
+}
+
+TEST_F(FolderLockTest, AFolderThatCanBeWrittenButNotReadIsClaimedThroughTheFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    fs::perms mode;
+    Outcome outcome;
+    bool lock_file;  // whether the claim is the file's
+  };
+  const Case cases[] = {
+      {"written and entered, not read (0300)", fs::perms::owner_write | fs::perms::owner_exec,
+       Outcome::taken, true},
+      {"read and entered, not written (0500)", fs::perms::owner_read | fs::perms::owner_exec,
+       Outcome::taken, false},
+      {"only entered (0100)", fs::perms::owner_exec, Outcome::cannot_open, false},
+      {"nothing (0000)", fs::perms::none, Outcome::cannot_open, false},
+  };
+  std::vector<fs::path> folders;
+  for (const Case& c : cases) {
+    folders.push_back(dir_.root() / c.what);
+    fs::create_directory(folders.back());
+  }
+  testing::give_to_child(dir_.root());
+  for (std::size_t i = 0; i < std::size(cases); ++i) fs::permissions(folders[i], cases[i].mode);
+  // As root the bits would not count: the checks run as an unprivileged user.
+  testing::expect_passes_in_child([&] {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.what);
+      const fs::path file = folders[i] / folder_lock_file_name;
+      auto first = try_lock_folder(folders[i]);
+      EXPECT_EQ(first.outcome, c.outcome) << first.error;
+      std::error_code unseen;  // nothing is seen in a folder that cannot be entered
+      EXPECT_EQ(fs::exists(fs::symlink_status(file, unseen)), c.lock_file);
+      if (c.outcome != Outcome::taken) {
+        EXPECT_NE(first.error.find("cannot open " + folders[i].string()), std::string::npos)
+            << first.error;
+        continue;
+      }
+      EXPECT_EQ(try_lock_folder(folders[i]).outcome, Outcome::held_elsewhere);
+      first.lock.reset();
+      EXPECT_EQ(try_lock_folder(folders[i]).outcome, Outcome::taken);
+    }
+  });
+  for (const fs::path& folder : folders) fs::permissions(folder, fs::perms::owner_all);
 }
 
 TEST_F(FolderLockTest, AChildProcessDoesNotKeepTheLock) {

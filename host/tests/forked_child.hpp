@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace velmora::testing {
@@ -21,6 +22,8 @@ inline constexpr int no_child_status = -1;
 // runs twice.
 template <typename Body>
 int exit_status_of_child(Body body) {
+  // What the parent has buffered would otherwise be written twice.
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) {
     ADD_FAILURE() << "fork failed: " << std::strerror(errno);

@@ -1,12 +1,17 @@
 #include "os/local_socket.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "temp_dir.hpp"
 
@@ -134,6 +139,42 @@ TEST_F(LocalSocketTest, NobodyListeningFailsAtOnce) {
     EXPECT_FALSE(reply.ok()) << stale;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms) << stale;
   }
+}
+
+TEST_F(LocalSocketTest, OnlyTheKernelsNobodySaysThatNobodyListens) {
+  EXPECT_FALSE(someone_listens_at(path_));  // nothing there
+  leave_stale_socket();
+  EXPECT_FALSE(someone_listens_at(path_));
+  std::ofstream(root_ / "plain") << "x";
+  EXPECT_FALSE(someone_listens_at(root_ / "plain"));
+  EXPECT_FALSE(someone_listens_at(root_ / "plain" / "s.socket"));
+
+  auto listener = LocalListener::listen_at(path_);
+  ASSERT_TRUE(listener.ok()) << listener.error();
+  EXPECT_TRUE(someone_listens_at(path_));
+  // The probe hangs up at once: what the listener accepts is a closed connection.
+  auto accepted = listener->accept_connection();
+  ASSERT_TRUE(accepted.ok() && accepted->has_value());
+  char buffer[8];
+  auto read = (*accepted)->read_some(buffer);
+  ASSERT_TRUE(read.ok() && read->has_value());
+  EXPECT_EQ(**read, 0u);
+
+  // A listener whose backlog is full still listens.
+  std::vector<UniqueFd> waiting;
+  for (int i = 0; i < 200; ++i) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.c_str(), path_.native().size());
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      break;
+    }
+    waiting.push_back(std::move(fd));
+  }
+  ASSERT_LT(waiting.size(), 200u) << "the backlog never filled";
+  EXPECT_TRUE(someone_listens_at(path_));
 }
 
 TEST_F(LocalSocketTest, AStaleSocketFileIsReplacedButNoOtherFile) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "os/local_socket.hpp"
 #include "os/symbolic_link.hpp"
@@ -100,6 +102,28 @@ TEST_F(PrivateFolderTest, RemovingTakesOnlyAPrivateFolderWithNothingButSockets) 
   }
   EXPECT_TRUE(fs::is_socket(open / "socket"));
   EXPECT_TRUE(fs::is_regular_file(with_file / "data"));
+}
+
+TEST_F(PrivateFolderTest, OnlyThisUsersPrivateFoldersWithThePrefixAreFound) {
+  const fs::path mine = make_private_folder(root_, "p-").value();
+  const fs::path empty = make_private_folder(root_, "p-").value();
+  std::ofstream(mine / "data") << "x";
+  const fs::path elsewhere = make_private_folder(root_, "q-").value();
+  const fs::path open = root_ / "p-open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::others_exec);
+  fs::create_directory_symlink(elsewhere, root_ / "p-link");
+  std::ofstream(root_ / "p-file") << "x";
+  if (::geteuid() == 0) {
+    const fs::path theirs = make_private_folder(root_, "p-").value();
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  }
+  auto found = private_folders_in(root_, "p-");
+  std::sort(found.begin(), found.end());
+  std::vector<fs::path> expected = {mine, empty};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(private_folders_in(root_ / "missing", "p-"), std::vector<fs::path>());
 }
 
 TEST_F(PrivateFolderTest, ALinkReplacesOnlyALinkOrASocket) {

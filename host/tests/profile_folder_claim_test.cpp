@@ -9,9 +9,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/composition/identity.hpp"
 #include "app/handover/handover_message.hpp"
+#include "in_child.hpp"
 #include "os/private_folder.hpp"
 #include "os/symbolic_link.hpp"
 #include "temp_dir.hpp"
@@ -23,7 +25,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Plays the running program for one hand-over on a thread: reads one
-// message without blocking and acknowledges it.
+// message without blocking and acknowledges it. Connections closed before a
+// message, as a start's look for a live holder is, pass as they do in the
+// program.
 class Holder {
  public:
   explicit Holder(os::LocalListener& listener, std::chrono::milliseconds limit = 5s)
@@ -37,7 +41,11 @@ class Holder {
               auto accepted = listener.accept_connection();
               if (accepted.ok() && accepted->has_value()) connection = std::move(**accepted);
             } else if (auto read = connection->read_some(buffer); read.ok() && read->has_value()) {
-              if (**read == 0) return;
+              if (**read == 0) {
+                connection.reset();
+                decoder = HandoverDecoder();
+                continue;
+              }
               if (decoder.feed(std::string_view(buffer, **read)) !=
                   HandoverDecoder::Status::need_more) {
                 break;
@@ -65,6 +73,16 @@ class Holder {
 int nfs_flock(int fd, int operation) {
   if ((operation & LOCK_EX) != 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
     errno = EBADF;
+    return -1;
+  }
+  return ::flock(fd, operation);
+}
+
+// flock() where the kernel has no lock left for this start's folder
+// (ENOLCK), while the holder's lock on it worked.
+int no_folder_lock_flock(int fd, int operation) {
+  if ((operation & LOCK_EX) != 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    errno = ENOLCK;
     return -1;
   }
   return ::flock(fd, operation);
@@ -287,6 +305,194 @@ TEST_F(ProfileFolderClaimTest, OnNfsTheLockFileHoldsTheClaim) {
   holder.join();
   EXPECT_EQ(later.role, StartRole::handed_over);
   EXPECT_EQ(holder.argument, "z");
+}
+
+TEST_F(ProfileFolderClaimTest, AStartThatTakesOnlyTheLockFileHandsOverToTheLiveHolder) {
+  enum class LockFile { kept, deleted, replaced };
+  struct Case {
+    const char* what;
+    os::LockCall holder_lock;
+    os::LockCall later_lock;
+    LockFile lock_file;
+    // A killed holder's link in the profile folder, and the live holder's
+    // at the last place: every place must be tried.
+    bool stale_link_first;
+  };
+  const Case cases[] = {
+      {"NFS, the lock file deleted", nfs_flock, nfs_flock, LockFile::deleted, false},
+      {"NFS, the lock file replaced", nfs_flock, nfs_flock, LockFile::replaced, false},
+      {"NFS, the lock file deleted, a stale link first", nfs_flock, nfs_flock, LockFile::deleted,
+       true},
+      {"the later start's folder lock fails", nullptr, no_folder_lock_flock, LockFile::kept, false},
+      {"the later start's folder lock fails, a stale link first", nullptr, no_folder_lock_flock,
+       LockFile::kept, true},
+      {"the holder on NFS, the later start's folder lock works", nfs_flock, nullptr, LockFile::kept,
+       false},
+      {"the folder held, a stale link first", nullptr, nullptr, LockFile::kept, true},
+  };
+  int count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path home = root_ / ("case" + std::to_string(++count));
+    const fs::path store = home / application_identifier;
+    const fs::path lock_file = store / "instance.lock";
+    FolderClaim first =
+        claim_profile_folder(home, places_, "", diagnostics_, handover_wait, c.holder_lock);
+    ASSERT_EQ(first.role, StartRole::first) << diagnostics_.str();
+    ASSERT_TRUE(first.listener.has_value());
+    EXPECT_EQ(fs::exists(lock_file), c.holder_lock == nfs_flock);
+    if (c.lock_file == LockFile::deleted) fs::remove(lock_file);
+    if (c.lock_file == LockFile::replaced) {
+      std::ofstream(store / "new") << "";
+      fs::rename(store / "new", lock_file);
+    }
+    if (c.stale_link_first) {
+      const std::string identity = os::folder_identity(store).value();
+      const std::string prefix = std::string(application_identifier) + "-" + identity + "-";
+      const fs::path dead = os::make_private_folder(*places_.runtime_folder, prefix).value();
+      leave_dead_socket(dead / private_socket_name);
+      ASSERT_TRUE(
+          os::replace_symbolic_link(store / published_link_name, dead / private_socket_name).ok());
+      const fs::path last = published_places(store, identity, places_).back().link;
+      ASSERT_TRUE(os::ensure_private_folder(last.parent_path()).ok());
+      ASSERT_TRUE(os::replace_symbolic_link(last, first.listener->path()).ok());
+    }
+    {
+      Holder holder(*first.listener);
+      FolderClaim later =
+          claim_profile_folder(home, places_, "arg", diagnostics_, handover_wait, c.later_lock);
+      holder.join();
+      EXPECT_EQ(later.role, StartRole::handed_over);
+      EXPECT_FALSE(later.lock || later.listener || later.publication);
+      EXPECT_EQ(holder.argument, "arg");
+    }
+    // A holder that takes nothing still keeps the folder its own.
+    FolderClaim unanswered =
+        claim_profile_folder(home, places_, "x", diagnostics_, 300ms, c.later_lock);
+    EXPECT_EQ(unanswered.role, StartRole::folder_busy);
+    EXPECT_FALSE(unanswered.lock || unanswered.listener || unanswered.publication);
+    // Once it has gone, the next start is the first.
+    release_profile_folder(first);
+    FolderClaim next = claim_profile_folder(home, places_, "", diagnostics_, 300ms, c.later_lock);
+    EXPECT_EQ(next.role, StartRole::first);
+  }
+  EXPECT_EQ(diagnostics_.str().find("cannot"), std::string::npos) << diagnostics_.str();
+}
+
+TEST_F(ProfileFolderClaimTest, AFolderThatCanBeWrittenButNotReadIsClaimedThroughTheLockFile) {
+  struct Case {
+    const char* what;
+    fs::perms mode;
+    StartRole role;
+    bool lock_file;       // whether the claim is the lock file
+    bool link_in_folder;  // whether the link is published in the profile folder
+  };
+  const Case cases[] = {
+      {"written and entered, not read (0300)", fs::perms::owner_write | fs::perms::owner_exec,
+       StartRole::first, true, true},
+      {"read and entered, not written (0500)", fs::perms::owner_read | fs::perms::owner_exec,
+       StartRole::first, false, false},
+      {"only entered (0100): nothing of the store can be written", fs::perms::owner_exec,
+       StartRole::unguarded, false, false},
+  };
+  std::vector<fs::path> homes;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    homes.push_back(root_ / ("mode-" + std::to_string(i)));
+    fs::create_directories(homes.back() / application_identifier);
+  }
+  testing::give_to_child(root_);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    fs::permissions(homes[i] / application_identifier, cases[i].mode);
+  }
+  // As root the bits would not count: the starts run as an unprivileged user.
+  testing::expect_passes_in_child([&] {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.what);
+      const fs::path store = homes[i] / application_identifier;
+      std::ostringstream said;
+      FolderClaim first = claim_profile_folder(homes[i], places_, "", said);
+      EXPECT_EQ(first.role, c.role) << said.str();
+      std::error_code unseen;
+      EXPECT_EQ(fs::exists(fs::symlink_status(store / "instance.lock", unseen)), c.lock_file);
+      if (c.role == StartRole::unguarded) {
+        EXPECT_FALSE(first.lock || first.listener || first.publication);
+        const std::string line = said.str();
+        EXPECT_TRUE(line.starts_with("the profile folder cannot be locked")) << line;
+        EXPECT_NE(line.find("cannot open " + store.string()), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        continue;
+      }
+      EXPECT_EQ(said.str(), "");
+      ASSERT_TRUE(first.listener && first.publication && first.publication->link());
+      EXPECT_EQ(first.publication->link()->parent_path() == store, c.link_in_folder);
+      Holder holder(*first.listener);
+      FolderClaim later = claim_profile_folder(homes[i], places_, "arg", said);
+      holder.join();
+      EXPECT_EQ(later.role, StartRole::handed_over) << said.str();
+      EXPECT_EQ(holder.argument, "arg");
+    }
+  });
+  for (const fs::path& home : homes) {
+    fs::permissions(home / application_identifier, fs::perms::owner_all);
+  }
+}
+
+TEST_F(ProfileFolderClaimTest, TheHolderRemovesEveryAbandonedPrivateFolderOfItsProfileFolder) {
+  fs::create_directories(store());
+  const fs::path runtime = *places_.runtime_folder;
+  struct Leftover {
+    std::string what;
+    fs::path path;
+    bool removed;
+  };
+  std::vector<Leftover> leftovers;
+  auto dead_folder = [&](const fs::path& base, const std::string& name_prefix) {
+    const fs::path folder = os::make_private_folder(base, name_prefix).value();
+    leave_dead_socket(folder / private_socket_name);
+    return folder;
+  };
+  // What holders killed before they published leave: no link names them.
+  leftovers.push_back(
+      {"a dead socket's folder in the runtime folder", dead_folder(runtime, prefix()), true});
+  leftovers.push_back({"a dead socket's folder in the temporary folder",
+                       dead_folder(places_.temporary_folder, prefix()), true});
+  leftovers.push_back({"an empty folder, killed before it listened",
+                       os::make_private_folder(runtime, prefix()).value(), true});
+  // What stays.
+  const fs::path live = os::make_private_folder(runtime, prefix()).value();
+  auto listening = os::LocalListener::listen_at(live / private_socket_name);
+  ASSERT_TRUE(listening.ok()) << listening.error();
+  leftovers.push_back({"a folder where a program listens", live, false});
+  const fs::path open = runtime / (prefix() + "open");
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::others_exec);
+  leave_dead_socket(open / private_socket_name);
+  leftovers.push_back({"a folder open to others", open, false});
+  leftovers.push_back({"another profile folder's",
+                       dead_folder(runtime, std::string(application_identifier) + "-0-0-"), false});
+  const fs::path target = dead_folder(root_, "target-");
+  fs::create_directory_symlink(target, runtime / (prefix() + "link"));
+  leftovers.push_back({"a link to a private folder", runtime / (prefix() + "link"), false});
+  leftovers.push_back({"the folder that link names", target, false});
+  if (::geteuid() == 0) {
+    const fs::path theirs = dead_folder(places_.temporary_folder, prefix());
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    leftovers.push_back({"another user's", theirs, false});
+  }
+
+  FolderClaim first = claim(config_home_);
+  ASSERT_EQ(first.role, StartRole::first) << diagnostics_.str();
+  ASSERT_TRUE(first.listener.has_value());
+  for (const Leftover& leftover : leftovers) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(leftover.path)), !leftover.removed) << leftover.what;
+    if (!leftover.removed && leftover.path.filename() != prefix() + "link") {
+      EXPECT_TRUE(fs::is_socket(leftover.path / private_socket_name)) << leftover.what;
+    }
+  }
+  EXPECT_TRUE(os::someone_listens_at(live / private_socket_name));
+  EXPECT_TRUE(fs::is_socket(first.listener->path()));
+  EXPECT_EQ(diagnostics_.str(), "");
 }
 
 TEST_F(ProfileFolderClaimTest, AHolderThatNeverAnswersEndsTheLaterStartWith101) {

@@ -87,6 +87,33 @@ def shared_runtime_with_foreign_files(folders):
     return {}
 
 
+def as_unprivileged_user():
+    """The command that runs the program as FOREIGN_UID when this is root."""
+    if os.geteuid() != 0:
+        return []
+    return ["setpriv", "--reuid=%d" % FOREIGN_UID, "--regid=%d" % FOREIGN_UID, "--clear-groups"]
+
+
+def unreadable_store(folders):
+    """A store folder that its user may write and enter but not read (mode
+    0300). As root the bits would not count, so both starts run as another
+    user, who owns every folder of the run."""
+    os.makedirs(folders.store)
+    if os.geteuid() == 0:
+        for directory, names, files in os.walk(folders.root):
+            for name in [directory] + [os.path.join(directory, n) for n in names + files]:
+                os.lchown(name, FOREIGN_UID, FOREIGN_UID)
+    os.chmod(folders.store, 0o300)
+    if os.geteuid() != 0:
+        return {}
+    wrapper = os.path.join(folders.root, "unprivileged.sh")
+    with open(wrapper, "w") as f:
+        f.write('#!/bin/sh\nexec %s "%s" "$@"\n'
+                % (" ".join(as_unprivileged_user()), os.path.abspath(BINARY)))
+    os.chmod(wrapper, 0o755)
+    return {"VELMORA_BINARY": wrapper}
+
+
 def long_config(folders):
     """No runtime folder at all, and a profile folder path of 200 bytes."""
     config = os.path.join(folders.root, "c")
@@ -118,6 +145,8 @@ CASES = [
     Case("a later start without a runtime folder", later=later_with_runtime(None)),
     Case("a shared runtime folder with another user's files",
          prepare=shared_runtime_with_foreign_files),
+    Case("a store folder that can be written but not read (0300)", prepare=unreadable_store,
+         later=lambda folders, pid: ([*as_unprivileged_user(), BINARY, URL], {})),
     Case("a profile folder path of 200 bytes", prepare=long_config,
          later=lambda folders, pid: ([BINARY, URL],
                                      {"XDG_CONFIG_HOME": folders.config, "XDG_RUNTIME_DIR": ""})),
@@ -171,6 +200,10 @@ class ProfileFolderPlacesTest(InstanceTest):
                     self.assertEqual(f.read(), "untouched")
             if case.prepare is plant_foreign_file and os.path.exists(lock_file(folders)):
                 self.assertEqual(os.stat(lock_file(folders)).st_uid, FOREIGN_UID)
+            if case.prepare is unreadable_store:
+                # The claim is the lock file, which the later start found held.
+                os.chmod(folders.store, 0o700)
+                self.assertTrue(os.path.isfile(lock_file(folders)))
             if case.prepare is read_only_store:
                 # The holder could not write there, so it published elsewhere.
                 self.assertFalse(os.path.lexists(os.path.join(folders.store, "instance.socket")))

@@ -80,17 +80,31 @@ void FolderLock::release() {
 FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall lock) {
   if (lock == nullptr) lock = system_flock;
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) {
-    return {Outcome::cannot_open, std::nullopt, path_error("cannot open", folder, errno).text};
+  const bool readable = static_cast<bool>(fd);
+  std::string folder_error;
+  if (readable) {
+    const int error = lock_without_waiting(lock, fd.get());
+    if (error == 0) return {Outcome::taken, FolderLock(std::move(fd), lock), {}};
+    if (error == EWOULDBLOCK) return {Outcome::held_elsewhere, std::nullopt, {}};
+    folder_error = path_error("cannot lock", folder, error).text;
+  } else {
+    // A folder that can be written but not read (mode 0300) is claimed
+    // through the file, as one that cannot be locked is: a descriptor of
+    // the folder that reads nothing still opens the file inside it.
+    const int error = errno;
+    folder_error = path_error("cannot open", folder, error).text;
+    fd = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return {Outcome::cannot_open, std::nullopt, folder_error};
   }
-  const int error = lock_without_waiting(lock, fd.get());
-  if (error == 0) return {Outcome::taken, FolderLock(std::move(fd), lock), {}};
-  if (error == EWOULDBLOCK) return {Outcome::held_elsewhere, std::nullopt, {}};
 
   auto file = lock_file_in(fd.get(), folder / folder_lock_file_name, lock);
   if (!file) {
-    return {Outcome::cannot_lock, std::nullopt,
-            path_error("cannot lock", folder, error).text + ", and " + file.error()};
+    // Unguarded only where the store cannot write either: a folder that can
+    // neither be read nor written.
+    const bool unusable =
+        !readable && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+    return {unusable ? Outcome::cannot_open : Outcome::cannot_lock, std::nullopt,
+            folder_error + ", and " + file.error()};
   }
   if (!*file) return {Outcome::held_elsewhere, std::nullopt, {}};
   return {Outcome::taken, FolderLock(std::move(**file), lock), {}};

@@ -9,7 +9,11 @@
 // On NFS the kernel emulates flock() with a byte-range lock on the whole
 // file, and an exclusive one needs a descriptor open for writing, which a
 // folder never is (flock(2), "NFS details"). There the lock falls back to a
-// file inside the folder, which is checked to be this user's own regular file.
+// file inside the folder, which is checked to be this user's own regular
+// file; so it does for a folder that can be written but not read (mode
+// 0300), which cannot be opened for reading. Such a file can be deleted or
+// replaced while its lock is held, so whoever takes it must also look for a
+// running holder by other means before it counts itself the first.
 
 #include <filesystem>
 #include <optional>
@@ -52,7 +56,7 @@ struct FolderLockAttempt {
   enum class Outcome {
     taken,           // `lock` holds the folder
     held_elsewhere,  // another open of the folder holds it, also one in this process
-    cannot_open,     // the folder is missing or cannot be opened at all
+    cannot_open,     // the folder is missing, or can neither be read nor written
     cannot_lock,     // the folder is there, but neither it nor the file can be locked
   };
   Outcome outcome;

@@ -146,6 +146,21 @@ Result<std::optional<LocalConnection>> LocalListener::accept_connection() {
   }
 }
 
+bool someone_listens_at(const std::filesystem::path& path) {
+  auto address = socket_address(path);
+  // No program can listen at a path longer than the kernel takes.
+  if (!address) return false;
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) return true;
+  for (;;) {
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+      return true;
+    }
+    if (errno == EINTR) continue;
+    return errno != ECONNREFUSED && errno != ENOENT && errno != ENOTDIR;
+  }
+}
+
 Result<std::string> exchange_with_local_listener(const std::filesystem::path& path,
                                                  std::string_view request, std::size_t reply_limit,
                                                  Deadline deadline,

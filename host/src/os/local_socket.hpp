@@ -75,6 +75,12 @@ class LocalListener {
   std::filesystem::path path_;
 };
 
+// Whether a program listens at `path`, found by connecting and hanging up at
+// once. Only the kernel's word that nobody does (nothing there, or a socket
+// file that no program listens on any more) makes it false; a listener that
+// cannot take the connection now, or any other failure, counts as one.
+bool someone_listens_at(const std::filesystem::path& path);
+
 // Connects to the listener at `path`, which must belong to this user, sends
 // the whole request and reads the reply until the listener closes the
 // connection or `reply_limit` bytes have come. Never waits past `deadline`,

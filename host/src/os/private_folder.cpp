@@ -51,6 +51,20 @@ Result<void> ensure_private_folder(const std::filesystem::path& folder) {
   return check_private_folder(folder);
 }
 
+std::vector<std::filesystem::path> private_folders_in(const std::filesystem::path& base,
+                                                      std::string_view prefix) {
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(base, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::filesystem::path& path = entries->path();
+    if (path.filename().string().starts_with(prefix) && check_private_folder(path)) {
+      found.push_back(path);
+    }
+  }
+  return found;
+}
+
 void remove_private_folder(const std::filesystem::path& folder) {
   if (!check_private_folder(folder)) return;
   std::error_code ignored;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -33,6 +34,12 @@ Result<void> check_private_folder(const std::filesystem::path& folder);
 // Makes `folder` of mode 0700 when it is missing, then checks it as above;
 // a folder someone else made first is refused, never used.
 Result<void> ensure_private_folder(const std::filesystem::path& folder);
+
+// The private folders in `base` whose names start with `prefix`: folders
+// themselves, not links, that pass the check above. Nothing when `base`
+// cannot be read.
+std::vector<std::filesystem::path> private_folders_in(const std::filesystem::path& base,
+                                                      std::string_view prefix);
 
 // Removes a private folder of this user with the sockets in it. Anything
 // else, a folder that fails the check included, is left where it is.

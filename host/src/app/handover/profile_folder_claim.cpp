@@ -47,6 +47,35 @@ std::optional<std::filesystem::path> published_socket(const PublishedPlace& plac
   return *target;
 }
 
+// Whether a program listens at a place where holders of this profile folder
+// publish. Every place is tried: the first that names a socket may name one
+// that a killed holder left.
+bool holder_listens(const std::vector<PublishedPlace>& places, std::string_view prefix) {
+  for (const PublishedPlace& place : places) {
+    const auto socket = published_socket(place, prefix);
+    if (socket && os::someone_listens_at(*socket)) return true;
+  }
+  return false;
+}
+
+// Under the claim: removes this profile folder's private folders in which no
+// program listens, from both places where they are made, whether a link
+// names them or not; a holder killed before it published leaves one that no
+// link names.
+void remove_abandoned_folders(const HolderPlaces& places, std::string_view prefix) {
+  std::vector<std::filesystem::path> bases{places.temporary_folder};
+  if (places.runtime_folder && *places.runtime_folder != places.temporary_folder) {
+    bases.push_back(*places.runtime_folder);
+  }
+  for (const std::filesystem::path& base : bases) {
+    for (const std::filesystem::path& folder : os::private_folders_in(base, prefix)) {
+      if (!os::someone_listens_at(folder / private_socket_name)) {
+        os::remove_private_folder(folder);
+      }
+    }
+  }
+}
+
 // A private folder of a socket path that fits, in the runtime folder when
 // there is one, else in the temporary folder.
 Result<std::filesystem::path> make_listening_folder(const HolderPlaces& places,
@@ -62,13 +91,16 @@ Result<std::filesystem::path> make_listening_folder(const HolderPlaces& places,
 }
 
 // Under the claim: removes what killed holders of this folder left at every
-// place, and publishes the new socket at the first place that takes it.
+// place, also in folders elsewhere that their links name, and publishes the
+// new socket at the first place that takes it.
 Result<void> publish(Publication& publication, const std::vector<PublishedPlace>& places,
                      std::string_view prefix) {
   std::string errors;
   for (const PublishedPlace& place : places) {
     const auto old = published_socket(place, prefix);
-    if (old && *old != publication.socket()) os::remove_private_folder(old->parent_path());
+    if (old && *old != publication.socket() && !os::someone_listens_at(*old)) {
+      os::remove_private_folder(old->parent_path());
+    }
     if (publication.link()) {
       if (old) os::remove_symbolic_link_to(place.link, *old);
       continue;
@@ -99,6 +131,7 @@ std::optional<Publication> listen_and_publish(FolderClaim& claim,
     return std::nullopt;
   };
   const std::string prefix = private_folder_prefix(identity);
+  remove_abandoned_folders(places, prefix);
   auto folder = make_listening_folder(places, prefix);
   if (!folder) return cannot(folder.error());
   Publication publication(std::move(*folder));
@@ -188,6 +221,12 @@ FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& con
             auto attempt = os::try_lock_folder(folder, lock_call);
             switch (attempt.outcome) {
               case os::FolderLockAttempt::Outcome::taken:
+                // The lock file can be deleted or replaced while its holder
+                // runs, and one start's lock on the folder can fail where the
+                // holder's worked: a start is the first only once no program
+                // listens at the published places. One that does is handed
+                // the argument as any holder is.
+                if (holder_listens(candidates, prefix)) return LockAttempt::held_elsewhere;
                 claim.lock = std::move(attempt.lock);
                 return LockAttempt::taken;
               case os::FolderLockAttempt::Outcome::held_elsewhere:

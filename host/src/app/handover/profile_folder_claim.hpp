@@ -96,8 +96,12 @@ struct FolderClaim {
 };
 
 // Decides the start's role and, for a first start, listens for later ones.
-// With no configuration folder there is nothing to guard: the start-up hook
-// reports that. A folder that cannot be made or opened leaves the start
+// A start that takes the lock still hands over, as a later one, while a
+// program listens at a published place: the lock file can be deleted under
+// its holder. The first start removes the private folders of this profile
+// folder in which no program listens, linked or not. With no configuration
+// folder there is nothing to guard: the start-up hook reports that. A folder
+// that cannot be made, or can neither be read nor written, leaves the start
 // unguarded; one that is there but cannot be locked ends it. One line goes
 // to `diagnostics` in those two cases, when a first start cannot listen or
 // publish, and when the holder never took the argument. `lock_call` stands

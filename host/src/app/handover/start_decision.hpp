@@ -14,14 +14,15 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 enum class LockAttempt {
   taken,           // this start now holds the folder
-  held_elsewhere,  // another program holds it
-  unusable,        // the folder cannot be made or opened, so the store cannot write there either
+  held_elsewhere,  // another program holds it, or listens for later starts
+  unusable,        // the folder cannot be made, or neither read nor written, so the store
+                   // cannot write there either
   refused,         // the folder is there but cannot be locked
 };
 
 enum class StartRole {
   first,        // holds the folder: opens the window and takes later starts' arguments
-  unguarded,    // the folder cannot be made or opened: runs as before, on its own
+  unguarded,    // the folder cannot be made, or neither read nor written: runs on its own
   unclaimable,  // the folder is there but cannot be locked: ends with status 101
   handed_over,  // the holder took the argument: ends with status 0
   folder_busy,  // the holder never took it: ends with status 101
