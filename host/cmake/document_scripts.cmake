@@ -8,16 +8,11 @@
 # `cmake -P` it is the generator itself, writing OUTPUT from SCRIPTS.
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  set(text "// Generated from the document scripts by document_scripts.cmake; do not edit.\n")
-  string(APPEND text "#include \"app/channel/document_script_sources.hpp\"\n\n#include <array>\n\n")
-  string(APPEND text "namespace velmora::app {\n")
-  string(APPEND text "namespace {\n\n")
-  set(names "")
-  foreach(script IN LISTS SCRIPTS)
-    get_filename_component(name "${script}" NAME_WE)
-    file(READ "${script}" hex HEX)
-    # Every byte as a \x escape, 32 to a line; an escape followed by another
-    # escape can never swallow the next character.
+  # Appends `file` to `text` as the constant `<name>_js`: every byte as a \x
+  # escape, 32 to a line; an escape followed by another escape can never
+  # swallow the next character.
+  function(embed_script file name)
+    file(READ "${file}" hex HEX)
     string(LENGTH "${hex}" hex_length)
     set(lines "")
     set(offset 0)
@@ -31,8 +26,20 @@ if(CMAKE_SCRIPT_MODE_FILE)
       set(lines "\n    \"\"")
     endif()
     string(APPEND text "constexpr char ${name}_js[] =${lines};\n\n")
+    set(text "${text}" PARENT_SCOPE)
+  endfunction()
+
+  set(text "// Generated from the document scripts by document_scripts.cmake; do not edit.\n")
+  string(APPEND text "#include \"app/channel/document_script_sources.hpp\"\n\n#include <array>\n\n")
+  string(APPEND text "namespace velmora::app {\n")
+  string(APPEND text "namespace {\n\n")
+  set(names "")
+  foreach(script IN LISTS SCRIPTS)
+    get_filename_component(name "${script}" NAME_WE)
+    embed_script("${script}" "${name}")
     list(APPEND names "${name}")
   endforeach()
+  embed_script("${MAP_FORM}" map_form_fragment)
   list(LENGTH names count)
   string(APPEND text "constexpr std::array<std::string_view, ${count}> sources = {")
   set(separator "")
@@ -41,7 +48,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     set(separator ",")
   endforeach()
   string(APPEND text "};\n\n}  // namespace\n\n")
-  string(APPEND text "std::span<const std::string_view> document_script_sources() { return sources; }\n")
+  string(APPEND text "std::span<const std::string_view> document_script_sources() { return sources; }\n\n")
+  string(APPEND text "std::string_view map_form_source() {\n")
+  string(APPEND text "  return std::string_view(map_form_fragment_js, sizeof map_form_fragment_js - 1);\n}\n")
   string(APPEND text "\n}  // namespace velmora::app\n")
   file(WRITE "${OUTPUT}" "${text}")
   return()
@@ -74,12 +83,14 @@ if(velmora_missing_document_scripts)
                       "from ${velmora_document_scripts_dir}: ${velmora_missing_document_scripts}.")
 endif()
 
+# The map form is no script of its own: it is put into the scripts that name it.
+set(velmora_map_form ${velmora_document_scripts_dir}/map_form.js)
 set(velmora_document_scripts_source ${CMAKE_CURRENT_BINARY_DIR}/generated/document_script_sources.cpp)
 add_custom_command(
   OUTPUT ${velmora_document_scripts_source}
-  COMMAND ${CMAKE_COMMAND} "-DSCRIPTS=${velmora_document_scripts}"
+  COMMAND ${CMAKE_COMMAND} "-DSCRIPTS=${velmora_document_scripts}" -DMAP_FORM=${velmora_map_form}
           -DOUTPUT=${velmora_document_scripts_source} -P ${CMAKE_CURRENT_LIST_FILE}
-  DEPENDS ${velmora_document_scripts} ${CMAKE_CURRENT_LIST_FILE}
+  DEPENDS ${velmora_document_scripts} ${velmora_map_form} ${CMAKE_CURRENT_LIST_FILE}
   COMMENT "Embedding the document scripts"
   VERBATIM)
 target_sources(velmora_app PRIVATE ${velmora_document_scripts_source})

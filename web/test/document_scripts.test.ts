@@ -3,14 +3,16 @@ import { join } from "node:path";
 import { JSDOM, type DOMWindow } from "jsdom";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-// The host's document scripts, loaded and filled in as the host does: each
-// placeholder identifier becomes a JSON string literal.
+// The host's document scripts, loaded and filled in as the host does: the
+// map form goes in, and each other placeholder identifier becomes a string
+// literal.
 // They run in the order that the host's list gives, one file name a line.
 const scriptDirectory = join(import.meta.dirname, "../../host/src/app/channel/document_scripts");
 const scriptFiles = readFileSync(join(scriptDirectory, "running_order.txt"), "utf8")
   .split("\n")
   .filter((line) => line.trim() !== "");
 const sources = scriptFiles.map((file) => readFileSync(join(scriptDirectory, file), "utf8"));
+const mapForm = readFileSync(join(scriptDirectory, "map_form.js"), "utf8");
 
 // A Z85 text holds characters that need care in a script string.
 const KEY = "x.-:+=^!/*?&<>()[]{}";
@@ -19,6 +21,7 @@ const ORIGIN_URL = "https://velmora.localhost/";
 function filledScripts(key = KEY, label = "main"): string[] {
   return sources.map((source) =>
     source
+      .replaceAll("__VELMORA_MAP_FORM__", mapForm)
       .replaceAll("__VELMORA_INVOKE_KEY__", JSON.stringify(key))
       .replaceAll("__VELMORA_WINDOW_LABEL__", JSON.stringify(label)),
   );

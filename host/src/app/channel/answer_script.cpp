@@ -1,8 +1,8 @@
 #include "app/channel/answer_script.hpp"
 
 #include "app/channel/evaluate_script.hpp"
+#include "app/channel/script_string.hpp"
 #include "json/compact_writer.hpp"
-#include "json/quoted.hpp"
 
 namespace velmora::app {
 
@@ -76,7 +76,7 @@ void send_answer(Window& window, const CommandOutcome& outcome, std::uint64_t ca
   const std::string id = std::to_string(error);
   std::string fallback = script_head(id);
   const std::size_t json_start = fallback.size();
-  fallback += json::quoted_lossy(script.error());
+  fallback += script_string_literal(script.error());
   evaluate_script(window, finish_script(std::move(fallback), json_start, id));
 }
 

@@ -7,6 +7,7 @@
 #include "app/channel/answer_script.hpp"
 #include "app/channel/command_message.hpp"
 #include "app/channel/evaluate_script.hpp"
+#include "app/channel/script_string.hpp"
 #include "app/channel/url_origin.hpp"
 #include "json/quoted.hpp"
 
@@ -74,8 +75,8 @@ std::optional<std::string> refusal(const Channel& channel, const Window& window,
 void handle_command_message(const Channel& channel, Window& window, std::string_view text) {
   Result<CommandMessage> parsed = parse_command_message(text);
   if (!parsed) {
-    evaluate_script(window,
-                    "console.error(" + json::quoted_lossy("JSON error: " + parsed.error()) + ")");
+    evaluate_script(
+        window, "console.error(" + script_string_literal("JSON error: " + parsed.error()) + ")");
     return;
   }
   CommandMessage& message = parsed.value();

@@ -10,4 +10,8 @@ namespace velmora::app {
 // from that folder.
 std::span<const std::string_view> document_script_sources();
 
+// map_form.js of the same folder, which the scripts take in place of their
+// __VELMORA_MAP_FORM__ placeholder.
+std::string_view map_form_source();
+
 }  // namespace velmora::app

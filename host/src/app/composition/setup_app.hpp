@@ -30,12 +30,6 @@ inline constexpr std::string_view app_data_unresolved_text = "Failed to resolve 
 // True when `argument` begins with the launch-URL prefix, byte for byte.
 bool is_launch_url(std::string_view argument);
 
-// The body of a single-quoted script string literal whose value is `text`.
-// Quotes, the backslash, every line terminator and every other control
-// character are escaped, so the literal can neither end early nor break the
-// line it stands on.
-std::string escape_script_string(std::string_view text);
-
 // The script that hands `url` to the page: it stores the URL in
 // window.__DEEP_LINK__ and dispatches an "oauth-callback" event carrying it.
 std::string launch_url_script(std::string_view url);

@@ -28,31 +28,20 @@
   // goes into an object either: the message is written as JSON first, with
   // built-ins taken before any page script runs, and the key is added to
   // that text, so no getter, toJSON or replaced built-in of the page ever
-  // sees it. Maps are written as objects, as by __HOST_POST_MESSAGE__, whose
-  // helpers live in the scope of another script and so are repeated here.
+  // sees it. Maps are written as objects, as by __HOST_POST_MESSAGE__.
   if (top_level) {
     const key = __VELMORA_INVOKE_KEY__;
     const key_member = `"__HOST_INVOKE_KEY__":${JSON.stringify(key)}`;
     const stringify = JSON.stringify;
-    const from_entries = Object.fromEntries;
-    const map_size = Object.getOwnPropertyDescriptor(Map.prototype, "size").get;
+    const replace_maps = __VELMORA_MAP_FORM__;
     const apply = Reflect.apply;
     const slice = String.prototype.slice;
-    const is_map = (value) => {
-      if (value === null || typeof value !== "object") return false;
-      try {
-        apply(map_size, value, []);
-        return true;
-      } catch (_) {
-        return false;
-      }
-    };
     Object.defineProperty(window, "__HOST_IPC__", {
       value: Object.freeze(function (message) {
         // A key member that the message brings is replaced by the real one.
         const text = stringify(message, function (name, value) {
           if (this === message && name === "__HOST_INVOKE_KEY__") return undefined;
-          return is_map(value) ? from_entries(value) : value;
+          return replace_maps(name, value);
         });
         // Only an object can carry the key; anything else goes as it is.
         if (typeof text !== "string" || text[0] !== "{") {
