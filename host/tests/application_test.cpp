@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/channel/channel.hpp"
-#include "app/composition/exit_status.hpp"
-#include "app/composition/identity.hpp"
 #include "app/composition/setup_app.hpp"
+#include "app/program/exit_status.hpp"
+#include "app/program/identity.hpp"
 #include "fake_window.hpp"
 #include "nlohmann/json.hpp"
 #include "os/folder_lock.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/composition/window.hpp"
+#include "app/window/window.hpp"
 
 namespace velmora::testing {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/composition/identity.hpp"
 #include "app/handover/handover_message.hpp"
+#include "app/program/identity.hpp"
 #include "in_child.hpp"
 #include "os/private_folder.hpp"
 #include "os/symbolic_link.hpp"

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "app/composition/identity.hpp"
+#include "app/program/identity.hpp"
 #include "fake_window.hpp"
 #include "profiles/store.hpp"
 

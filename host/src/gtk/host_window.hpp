@@ -15,7 +15,7 @@
 
 #include "app/channel/channel.hpp"
 #include "app/composition/config.hpp"
-#include "app/composition/window.hpp"
+#include "app/window/window.hpp"
 #include "base/result.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/signal_connection.hpp"

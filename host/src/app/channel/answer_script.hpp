@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/channel/command_call.hpp"
-#include "app/composition/window.hpp"
+#include "app/window/window.hpp"
 #include "base/result.hpp"
 
 namespace velmora::app {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/channel/command_call.hpp"
-#include "app/composition/window.hpp"
+#include "app/window/window.hpp"
 
 namespace velmora::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/channel/command_call.hpp"
-#include "app/composition/shared_state.hpp"
+#include "app/program/shared_state.hpp"
 
 namespace velmora::app {
 

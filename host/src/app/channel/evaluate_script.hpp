@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/composition/window.hpp"
+#include "app/window/window.hpp"
 
 namespace velmora::app {
 

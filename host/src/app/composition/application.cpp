@@ -7,9 +7,9 @@
 
 #include "app/channel/channel.hpp"
 #include "app/channel/dispatch.hpp"
-#include "app/composition/exit_status.hpp"
 #include "app/composition/setup_app.hpp"
-#include "app/composition/shared_state.hpp"
+#include "app/program/exit_status.hpp"
+#include "app/program/shared_state.hpp"
 
 namespace velmora::app {
 namespace {

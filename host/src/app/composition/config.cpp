@@ -1,6 +1,6 @@
 #include "app/composition/config.hpp"
 
-#include "app/composition/identity.hpp"
+#include "app/program/identity.hpp"
 
 namespace velmora::app {
 

@@ -6,7 +6,7 @@
 #include "app/channel/evaluate_script.hpp"
 #include "app/channel/script_string.hpp"
 #include "app/composition/config.hpp"
-#include "app/composition/identity.hpp"
+#include "app/program/identity.hpp"
 #include "profiles/store.hpp"
 
 namespace velmora::app {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/composition/shared_state.hpp"
-#include "app/composition/window.hpp"
+#include "app/program/shared_state.hpp"
+#include "app/window/window.hpp"
 #include "base/result.hpp"
 
 namespace velmora::app {

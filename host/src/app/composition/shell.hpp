@@ -11,7 +11,7 @@
 
 #include "app/channel/channel.hpp"
 #include "app/composition/config.hpp"
-#include "app/composition/window.hpp"
+#include "app/window/window.hpp"
 #include "base/result.hpp"
 #include "os/local_socket.hpp"
 

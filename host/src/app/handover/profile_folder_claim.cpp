@@ -5,9 +5,9 @@
 #include <thread>
 #include <utility>
 
-#include "app/composition/exit_status.hpp"
-#include "app/composition/identity.hpp"
 #include "app/handover/handover_message.hpp"
+#include "app/program/exit_status.hpp"
+#include "app/program/identity.hpp"
 #include "os/files.hpp"
 #include "os/private_folder.hpp"
 #include "os/quit_signals.hpp"
