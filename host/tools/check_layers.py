@@ -4,12 +4,16 @@
 Top to bottom: main.cpp, the GTK shell, app/, profiles/, json/ beside os/,
 base/; inside app/, its concern folders rank the same way (APP_LAYERS). A file
 may include its own folder and any folder below it, never one above it or one
-beside it, whether it names the header in quotes or in angle brackets.
-main.cpp is the only file directly in host/src. GTK, GLib and WebKit headers
-belong to the shell alone, POSIX headers to os/ alone. Every C and C++ file is
-read, whatever its suffix. Each fault is printed as file:line.
+beside it, whether it names the header in quotes, in angle brackets or in
+__has_include. An include that names no file (#include MACRO) is refused, as
+the layer of what it reaches cannot be known. GTK, GLib and WebKit headers
+belong to the shell alone, POSIX headers to os/ alone.
+
+Every file under host/src is read, whatever its suffix. Each fault is printed
+as file:line.
 """
 
+import bisect
 import pathlib
 import re
 import sys
@@ -51,13 +55,83 @@ FENCED_SYSTEM_HEADERS = {
     ),
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
-# Every suffix a C or C++ source or header may carry; .in marks a header that
-# the build fills in.
-SOURCE_SUFFIXES = {
-    ".c", ".cc", ".cpp", ".cxx", ".c++", ".h", ".hh", ".hpp", ".hxx", ".h++",
-    ".inc", ".inl", ".ipp", ".tcc", ".tpp", ".in",
-}
+# The preprocessor's view of a source: after lines are spliced, a comment is
+# one space, and string literals (raw ones too) hide what looks like code.
+TOKEN = re.compile(
+    r"""
+      (?P<comment>//[^\n]*|/\*.*?(?:\*/|\Z))
+    | (?P<raw>(?:u8|[uUL])?R"(?P<delimiter>[^\s()\\]{0,16})\(.*?\)(?P=delimiter)")
+    | (?P<literal>(?:u8|[uUL])?(?:"(?:[^"\\\n]|\\.)*"?|'(?:[^'\\\n]|\\.)*'?))
+    | (?P<number>\.?\d(?:[eEpP][+-]|'\w|[\w.])*)
+    | (?P<word>[A-Za-z_]\w*)
+    | (?P<newline>\n)
+    | (?P<space>[ \t\v\f]+)
+    | (?P<punctuation>%:|.)
+    """,
+    re.VERBOSE | re.DOTALL,
+)
+SPLICE = re.compile(r"(\\[ \t]*\n|\n)")
+INCLUDES = {"include", "include_next", "import"}
+HAS_INCLUDES = {"__has_include", "__has_include_next"}
+HEADER = re.compile(r'\s*(?:<([^>\n]+)>|"([^"\n]+)")')
+MACRO = re.compile(r"\s*[A-Za-z_]")
+HAS_INCLUDE_ARGUMENT = re.compile(r'\s*\(\s*(?:<([^>\n]+)>|"([^"\n]+)")\s*\)')
+
+
+def logical_lines(text: str):
+    """Yields each line as the preprocessor reads it: its text, with comments
+    as spaces, and its tokens as (kind, text, column in the line, line number
+    in the file)."""
+    text = re.sub(r"\r\n?", "\n", text)
+    pieces = SPLICE.split(text)
+    spliced, starts, offset = [], [0], 0
+    for index, piece in enumerate(pieces):
+        if index % 2 == 0 or piece == "\n":
+            spliced.append(piece)
+            offset += len(piece)
+        if index % 2 == 1:
+            starts.append(offset)
+    line, tokens, column = [], [], 0
+    for match in TOKEN.finditer("".join(spliced)):
+        kind = match.lastgroup
+        if kind == "newline":
+            yield "".join(line), tokens
+            line, tokens, column = [], [], 0
+            continue
+        value = " " if kind == "comment" else match.group()
+        if kind not in ("comment", "space"):
+            tokens.append((kind, value, column, bisect.bisect_right(starts, match.start())))
+        line.append(value)
+        column += len(value)
+    yield "".join(line), tokens
+
+
+def named_headers(text: str):
+    """Yields (line number, quote, header) for each include and __has_include
+    in a source; where a macro stands for the file, quote is None and header
+    the directive as written."""
+    for line, tokens in logical_lines(text):
+        if len(tokens) < 2 or tokens[0][1] not in ("#", "%:") or tokens[1][0] != "word":
+            continue
+        _, directive, column, _ = tokens[1]
+        if directive in INCLUDES:
+            rest = line[column + len(directive):]
+            yield from header_in(tokens[0][3], HEADER.match(rest), rest, f"#{directive}{rest}")
+        for kind, word, column, number in tokens[2:]:
+            rest = line[column + len(word):]
+            if kind == "word" and word in HAS_INCLUDES and rest.lstrip().startswith("("):
+                argument = rest[: rest.find(")") + 1] if ")" in rest else rest
+                match = HAS_INCLUDE_ARGUMENT.match(rest)
+                yield from header_in(number, match, argument.lstrip(" (\t"), word + argument)
+
+
+def header_in(number, match, rest: str, written: str):
+    if match:
+        yield (number, "<", match[1]) if match[1] is not None else (number, '"', match[2])
+    elif MACRO.match(rest):
+        yield number, None, " ".join(written.split())
+    # Anything else cannot name a file even once expanded, and the compiler
+    # refuses it; in a script, `#include = 1` is a private field.
 
 
 def place_of(parts):
@@ -88,6 +162,37 @@ def against(source, target):
     return None, name
 
 
+def include_faults(where, place, folder: pathlib.Path, quote, header):
+    written = f"<{header}>" if quote == "<" else f'"{header}"'
+    parts = header.split("/")
+    if "." in parts or ".." in parts:
+        yield f"{where}: {written} steps through . or ..; name it from src/"
+        return
+    if quote == '"' and len(parts) == 1:
+        if (folder / header).is_file():
+            return
+        # Not beside the file: the compiler looks for it as for <header>.
+        quote = "<"
+    if quote == "<":
+        fences = [o for o, fence in FENCED_SYSTEM_HEADERS.items() if fence.match(header)]
+        for owner in fences:
+            if place[0] != owner:
+                yield f"{where}: {written} belongs to {owner}/ alone"
+        # The build puts src/ on the include path, so <app/composition/config.hpp>
+        # reaches the tree as surely as "app/composition/config.hpp" does.
+        if fences or len(parts) == 1 or parts[0] not in RANKS:
+            return
+    target = place_of(parts)
+    if target is None:
+        yield f"{where}: {written} is in no layer"
+        return
+    way, name = against(place, target)
+    if way == "above":
+        yield f"{where}: {written} is above {name}"
+    elif way == "beside":
+        yield f"{where}: {written} is beside {name}/, not below it"
+
+
 def source_place(parts):
     """The place of a file of src/, or the fault that it has none."""
     if len(parts) == 1:
@@ -107,41 +212,22 @@ def source_place(parts):
 
 def faults_in(src: pathlib.Path):
     for source in sorted(src.rglob("*")):
-        if source.suffix not in SOURCE_SUFFIXES or not source.is_file():
+        if not source.is_file():
             continue
         shown = source.relative_to(src.parent)
         place, fault = source_place(source.relative_to(src).parts)
         if fault:
             yield f"{shown}: {fault}"
             continue
-        for number, line in enumerate(source.read_text(encoding="utf-8").splitlines(), 1):
-            match = INCLUDE.match(line)
-            if not match:
-                continue
-            quote, header = match.groups()
+        # Not every file is C++ (document scripts, lists, templates); none of
+        # them may hold an include, and a stray byte must not stop the check.
+        text = source.read_bytes().decode("utf-8", errors="replace")
+        for number, quote, header in named_headers(text):
             where = f"{shown}:{number}"
-            written = f"<{header}>" if quote == "<" else f'"{header}"'
-            parts = header.split("/")
-            if quote == "<":
-                fences = [o for o, fence in FENCED_SYSTEM_HEADERS.items() if fence.match(header)]
-                for owner in fences:
-                    if place[0] != owner:
-                        yield f"{where}: <{header}> belongs to {owner}/ alone"
-                # The build puts src/ on the include path, so <app/composition/config.hpp>
-                # reaches the tree as surely as "app/composition/config.hpp" does.
-                if fences or len(parts) == 1 or parts[0] not in RANKS:
-                    continue
-            if len(parts) == 1:
-                continue
-            target = place_of(parts)
-            if target is None:
-                yield f"{where}: {written} is in no layer"
-                continue
-            way, name = against(place, target)
-            if way == "above":
-                yield f"{where}: {written} is above {name}"
-            elif way == "beside":
-                yield f"{where}: {written} is beside {name}/, not below it"
+            if quote is None:
+                yield f"{where}: {header} names no file"
+            else:
+                yield from include_faults(where, place, source.parent, quote, header)
 
 
 def main() -> int:

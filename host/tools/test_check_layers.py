@@ -15,7 +15,10 @@ class CheckLayersTest(unittest.TestCase):
             for name, text in files.items():
                 path = src / name
                 path.parent.mkdir(parents=True, exist_ok=True)
-                path.write_text(text)
+                if isinstance(text, bytes):
+                    path.write_bytes(text)
+                else:
+                    path.write_text(text)
             return list(check_layers.faults_in(src))
 
     def assertFaults(self, files, expected):
@@ -26,6 +29,7 @@ class CheckLayersTest(unittest.TestCase):
             {
                 "main.cpp": '#include "gtk/run.hpp"\n#include "os/folders.hpp"\n',
                 "gtk/run.cpp": '#include <gtk/gtk.h>\n#include "app/composition/application.hpp"\n',
+                "gtk/loop.cpp": "#include <glib-unix.h>\n#include <webkit2/webkit2.h>\n",
                 "app/composition/application.cpp": (
                     '#include "app/composition/shell.hpp"\n#include "app/channel/channel.hpp"\n'
                     '#include "app/origin/serve.hpp"\n#include "app/program/exit_status.hpp"\n'
@@ -33,12 +37,32 @@ class CheckLayersTest(unittest.TestCase):
                 ),
                 "app/channel/channel.hpp": (
                     '#include "app/window/window.hpp"\n#include "app/program/identity.hpp"\n'
+                    '#if __has_include("app/window/shared_state.hpp")\n#endif\n'
                 ),
-                "app/origin/serve.cpp": '#include <brotli/decode.h>\n#include "mime.hpp"\n',
+                "app/origin/serve.cpp": (
+                    "#include <brotli/decode.h>\n#include <cstdio>\n#include <ctime>\n"
+                    '#include "mime.hpp"\n'
+                ),
+                "app/origin/mime.hpp": "#include <string_view>\n",
                 "app/program/identity.hpp.in": "#include <string_view>\n",
-                "os/files.cpp": "#include <sys/stat.h>\n#include <unistd.h>\n#include \"base/result.hpp\"\n",
+                "profiles/store.cpp": "#include <nlohmann/json.hpp>\n#include <filesystem>\n",
+                "os/files.cpp": (
+                    '#include <sys/stat.h>\n#include <unistd.h>\n#include <time.h>\n'
+                    "#if __has_include(<linux/close_range.h>)\n#endif\n"
+                    '#include "base/result.hpp"\n'
+                ),
                 "json/reader.cc": "#include <base/result.hpp>\n#include <nlohmann/json.hpp>\n",
                 "gtk/shell.cpp": "#include <gtk/gtk.h>\n#include <app/composition/shell.hpp>\n",
+                # What only looks like an include: in a comment, in a string,
+                # in a script or a list, in bytes that are no UTF-8.
+                "base/result.hpp": (
+                    '// #include "gtk/shell.hpp"\n/*\n#include "gtk/shell.hpp"\n*/\n'
+                    'auto text = R"(\n#include "gtk/shell.hpp"\n)";\n'
+                    "int n = 1'000; /* it's\n#include \"gtk/shell.hpp\"\n*/\n#define SHOWN \"#include <pwd.h>\"\n"
+                ),
+                "app/channel/scripts/post.js": "class Post {\n  #include = 1;\n}\n",
+                "app/channel/scripts/running_order.txt": "post.js\n# init.js\n",
+                "os/random.bin": b"\xff\xfe\x00#include <x.h>\x80\n",
             },
             [],
         )
@@ -63,7 +87,7 @@ class CheckLayersTest(unittest.TestCase):
             ],
         )
 
-    def test_angle_brackets_other_suffixes_and_loose_files_are_checked_too(self):
+    def test_angle_brackets_every_suffix_and_loose_files_are_checked_too(self):
         self.assertFaults(
             {
                 "profiles/store.cpp": "#include <app/composition/config.hpp>\n",
@@ -71,6 +95,10 @@ class CheckLayersTest(unittest.TestCase):
                 "base/utf8.hpp": "#include <json/quoted.hpp>\n",
                 "app/channel/dispatch.cc": '#include "gtk/shell.hpp"\n',
                 "os/random.hh": "#include <gtk/gtk.h>\n",
+                "os/x.H": '#include "profiles/store.hpp"\n',
+                "os/Makefile": '\n#include "json/reader.hpp"\n',
+                "app/origin/embedded.hpp.in": '#include "gtk/shell.hpp"\n',
+                "base/odd.cpp": b'\xff\xfe\n#include "os/files.hpp"\n',
                 "loose.cpp": '#include "gtk/run_application.hpp"\n',
             },
             [
@@ -79,6 +107,10 @@ class CheckLayersTest(unittest.TestCase):
                 "src/base/utf8.hpp:1: <json/quoted.hpp> is above base",
                 'src/app/channel/dispatch.cc:1: "gtk/shell.hpp" is above app',
                 "src/os/random.hh:1: <gtk/gtk.h> belongs to gtk/ alone",
+                'src/os/x.H:1: "profiles/store.hpp" is above os',
+                'src/os/Makefile:2: "json/reader.hpp" is beside os/, not below it',
+                'src/app/origin/embedded.hpp.in:1: "gtk/shell.hpp" is above app',
+                'src/base/odd.cpp:2: "os/files.hpp" is above base',
                 "src/loose.cpp: only main.cpp stands directly in src/, above the layers",
             ],
         )
@@ -127,6 +159,73 @@ class CheckLayersTest(unittest.TestCase):
         for name, files, expected in cases:
             with self.subTest(name):
                 self.assertFaults(files, ["src/" + fault for fault in expected])
+
+    def test_includes_hidden_from_a_line_by_line_reading(self):
+        cases = [
+            (
+                "__has_include in quotes",
+                '#if __has_include("gtk/x.hpp")\n#endif\n',
+                ['1: "gtk/x.hpp" is above app'],
+            ),
+            (
+                "__has_include_next in angle brackets, with another test",
+                "#if defined(__has_include) && __has_include_next( <sys/stat.h> )\n#endif\n",
+                ["1: <sys/stat.h> belongs to os/ alone"],
+            ),
+            (
+                "__has_include on a continued line",
+                '#if 1 || \\\n    __has_include("app/composition/a.hpp")\n#endif\n',
+                ['2: "app/composition/a.hpp" is above app/origin'],
+            ),
+            (
+                "a macro in place of the header",
+                '#define H "profiles/store.hpp"\n#include H\n',
+                ["2: #include H names no file"],
+            ),
+            (
+                "a macro in #include_next, #import and __has_include",
+                "#include_next NEXT\n#import HEADER(x)\n#if __has_include(H)\n#endif\n",
+                [
+                    "1: #include_next NEXT names no file",
+                    "2: #import HEADER(x) names no file",
+                    "3: __has_include(H) names no file",
+                ],
+            ),
+            (
+                "a line split by a backslash",
+                '#inc\\\nlude "gtk/x.hpp"\n#\\\ninclude <unistd.h>\n',
+                ['1: "gtk/x.hpp" is above app', "3: <unistd.h> belongs to os/ alone"],
+            ),
+            (
+                "a comment before the hash or inside the directive",
+                '/* opened\n */ #include "gtk/x.hpp"\n# /**/ include /**/ <unistd.h>\n',
+                ['2: "gtk/x.hpp" is above app', "3: <unistd.h> belongs to os/ alone"],
+            ),
+            (
+                "the %: spelling of the hash",
+                '%:include "gtk/x.hpp"\n',
+                ['1: "gtk/x.hpp" is above app'],
+            ),
+            (
+                "a path through . or ..",
+                '#include "../composition/a.hpp"\n#include "app/../gtk/x.hpp"\n#include <./unistd.h>\n',
+                [
+                    '1: "../composition/a.hpp" steps through . or ..; name it from src/',
+                    '2: "app/../gtk/x.hpp" steps through . or ..; name it from src/',
+                    "3: <./unistd.h> steps through . or ..; name it from src/",
+                ],
+            ),
+            (
+                "a system header in quotes, found on the system path",
+                '#include "unistd.h"\n#include "vector"\n',
+                ['1: "unistd.h" belongs to os/ alone'],
+            ),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                self.assertFaults(
+                    {"app/origin/a.cpp": text}, ["src/app/origin/a.cpp:" + fault for fault in expected]
+                )
 
 
 if __name__ == "__main__":
