@@ -6,8 +6,12 @@ base/; inside app/, its concern folders rank the same way (APP_LAYERS). A file
 may include its own folder and any folder below it, never one above it or one
 beside it, whether it names the header in quotes, in angle brackets or in
 __has_include. An include that names no file (#include MACRO) is refused, as
-the layer of what it reaches cannot be known. GTK, GLib and WebKit headers
-belong to the shell alone, POSIX headers to os/ alone.
+the layer of what it reaches cannot be known.
+
+In angle brackets, any layer may include the C++ standard library, with the C
+library in its <cstdio> form; the libraries in LIBRARIES belong to the layers
+listed with them; every other system header (POSIX, Linux, C's <stdio.h>
+forms) belongs to os/ alone.
 
 Every file under host/src is read, whatever its suffix. Each fault is printed
 as file:line.
@@ -47,12 +51,42 @@ RANKS = ranks_of(LAYERS)
 RANKS[MAIN] = len(LAYERS) + 1
 SUBRANKS = {folder: ranks_of(rows) for folder, rows in SUBLAYERS.items()}
 
-# System headers that only one folder may include, by their first path part.
-FENCED_SYSTEM_HEADERS = {
-    "gtk": re.compile(r"(gtk|gdk|glib|gio|webkit2|jsc)[/-]|(glib|gio)\.h$"),
-    "os": re.compile(
-        r"(sys|netinet|arpa)/|(unistd|fcntl|dirent|signal|pthread|poll|errno|spawn)\.h$"
+# Headers of the libraries beyond the standard one, with the layers that may
+# include them: GTK, GLib and WebKit the shell alone (no other library gets
+# their include paths), the others the layer that links them and those above.
+LIBRARIES = [
+    (
+        re.compile(
+            r"(gtk|gdk|gdk-pixbuf|glib|gobject|gio|webkit2|jsc|libsoup|pango|cairo|atk)"
+            r"(-[\w-]+)?(/.+)?\.h$"
+        ),
+        ("gtk",),
     ),
+    (re.compile(r"nlohmann/"), ("json", "profiles", "app", "gtk", MAIN)),
+    (re.compile(r"brotli/"), ("app", "gtk", MAIN)),
+]
+
+# The C library headers; C++ includes each as <cname> in place of <name.h>.
+C_HEADERS = {
+    "assert", "ctype", "errno", "fenv", "float", "inttypes", "limits", "locale",
+    "math", "setjmp", "signal", "stdarg", "stddef", "stdint", "stdio", "stdlib",
+    "string", "time", "uchar", "wchar", "wctype",
+}
+STANDARD_HEADERS = {"c" + name for name in C_HEADERS} | {
+    "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "charconv",
+    "chrono", "compare", "complex", "concepts", "condition_variable", "coroutine",
+    "deque", "exception", "execution", "expected", "filesystem", "flat_map",
+    "flat_set", "format", "forward_list", "fstream", "functional", "future",
+    "generator", "initializer_list", "iomanip", "ios", "iosfwd", "iostream",
+    "istream", "iterator", "latch", "limits", "list", "locale", "map", "mdspan",
+    "memory", "memory_resource", "mutex", "new", "numbers", "numeric", "optional",
+    "ostream", "print", "queue", "random", "ranges", "ratio", "regex",
+    "scoped_allocator", "semaphore", "set", "shared_mutex", "source_location",
+    "span", "spanstream", "sstream", "stack", "stacktrace", "stdexcept",
+    "stdfloat", "stop_token", "streambuf", "string", "string_view", "syncstream",
+    "system_error", "thread", "tuple", "type_traits", "typeindex", "typeinfo",
+    "unordered_map", "unordered_set", "utility", "valarray", "variant", "vector",
+    "version",
 }
 
 # The preprocessor's view of a source: after lines are spliced, a comment is
@@ -162,6 +196,11 @@ def against(source, target):
     return None, name
 
 
+def owners_named(owners):
+    names = [owner if owner == MAIN else f"{owner}/" for owner in owners]
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+
+
 def include_faults(where, place, folder: pathlib.Path, quote, header):
     written = f"<{header}>" if quote == "<" else f'"{header}"'
     parts = header.split("/")
@@ -174,13 +213,19 @@ def include_faults(where, place, folder: pathlib.Path, quote, header):
         # Not beside the file: the compiler looks for it as for <header>.
         quote = "<"
     if quote == "<":
-        fences = [o for o, fence in FENCED_SYSTEM_HEADERS.items() if fence.match(header)]
-        for owner in fences:
-            if place[0] != owner:
-                yield f"{where}: {written} belongs to {owner}/ alone"
+        for pattern, owners in LIBRARIES:
+            if pattern.match(header):
+                if place[0] not in owners:
+                    yield f"{where}: {written} belongs to {owners_named(owners)} alone"
+                return
         # The build puts src/ on the include path, so <app/composition/config.hpp>
         # reaches the tree as surely as "app/composition/config.hpp" does.
-        if fences or len(parts) == 1 or parts[0] not in RANKS:
+        if parts[0] not in RANKS or len(parts) == 1:
+            if header in STANDARD_HEADERS or place[0] == "os":
+                return
+            stem = header.removesuffix(".h")
+            hint = f"; elsewhere <c{stem}>" if stem in C_HEADERS else ""
+            yield f"{where}: {written} belongs to os/ alone{hint}"
             return
     target = place_of(parts)
     if target is None:

@@ -227,6 +227,43 @@ class CheckLayersTest(unittest.TestCase):
                     {"app/origin/a.cpp": text}, ["src/app/origin/a.cpp:" + fault for fault in expected]
                 )
 
+    def test_system_headers_outside_the_standard_library_keep_to_their_layers(self):
+        cases = [
+            ("profiles/a.cpp", "pwd.h", "<pwd.h> belongs to os/ alone"),
+            ("app/origin/a.cpp", "sched.h", "<sched.h> belongs to os/ alone"),
+            ("base/a.cpp", "linux/limits.h", "<linux/limits.h> belongs to os/ alone"),
+            ("json/a.cpp", "netinet/in.h", "<netinet/in.h> belongs to os/ alone"),
+            ("gtk/a.cpp", "unistd.h", "<unistd.h> belongs to os/ alone"),
+            ("main.cpp", "sys/types.h", "<sys/types.h> belongs to os/ alone"),
+            ("json/a.cpp", "time.h", "<time.h> belongs to os/ alone; elsewhere <ctime>"),
+            ("base/a.cpp", "errno.h", "<errno.h> belongs to os/ alone; elsewhere <cerrno>"),
+            ("app/channel/a.cpp", "gtest/gtest.h", "<gtest/gtest.h> belongs to os/ alone"),
+            ("app/channel/a.cpp", "webkit2/webkit2.h", "<webkit2/webkit2.h> belongs to gtk/ alone"),
+            ("main.cpp", "gtk/gtk.h", "<gtk/gtk.h> belongs to gtk/ alone"),
+            (
+                "os/a.cpp",
+                "nlohmann/json.hpp",
+                "<nlohmann/json.hpp> belongs to json/, profiles/, app/, gtk/ and main.cpp alone",
+            ),
+            (
+                "profiles/a.cpp",
+                "brotli/decode.h",
+                "<brotli/decode.h> belongs to app/, gtk/ and main.cpp alone",
+            ),
+            ("os/a.cpp", "pwd.h", None),
+            ("os/a.cpp", "sys/signalfd.h", None),
+            ("base/a.cpp", "cstdint", None),
+            ("base/a.cpp", "ctime", None),
+            ("app/channel/a.cpp", "span", None),
+            ("main.cpp", "gtk/run_application.hpp", None),
+        ]
+        for name, header, fault in cases:
+            with self.subTest(f"<{header}> in {name}"):
+                self.assertFaults(
+                    {name: f"#include <{header}>\n"},
+                    [f"src/{name}:1: {fault}"] if fault else [],
+                )
+
 
 if __name__ == "__main__":
     unittest.main()
