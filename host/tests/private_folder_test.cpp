@@ -148,16 +148,5 @@ TEST_F(PrivateFolderTest, ALinkReplacesOnlyALinkOrASocket) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
 }
 
-TEST(FolderIdentity, EverySpellingOfAFolderHasTheSameIdentity) {
-  testing::TempDir dir;
-  fs::create_directory(dir.root() / "a");
-  fs::create_directory(dir.root() / "b");
-  fs::create_directory_symlink(dir.root() / "a", dir.root() / "link");
-  const std::string a = folder_identity(dir.root() / "a").value();
-  EXPECT_EQ(folder_identity(dir.root() / "link" / ".").value(), a);
-  EXPECT_NE(folder_identity(dir.root() / "b").value(), a);
-  EXPECT_FALSE(folder_identity(dir.root() / "missing").ok());
-}
-
 }  // namespace
 }  // namespace velmora::os

@@ -14,8 +14,10 @@
 #include "app/handover/handover_message.hpp"
 #include "app/program/identity.hpp"
 #include "in_child.hpp"
+#include "os/folder_identity.hpp"
 #include "os/private_folder.hpp"
 #include "os/symbolic_link.hpp"
+#include "os/user_id.hpp"
 #include "temp_dir.hpp"
 
 namespace velmora::app {

@@ -4,25 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "os/files.hpp"
 
 namespace velmora::os {
-
-unsigned effective_user_id() { return ::geteuid(); }
-
-Result<std::string> folder_identity(const std::filesystem::path& folder) {
-  struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0) {
-    return path_error("cannot read", folder, errno);
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(status.st_dev),
-                static_cast<unsigned long long>(status.st_ino));
-  return std::string(text);
-}
 
 Result<std::filesystem::path> make_private_folder(const std::filesystem::path& base,
                                                   std::string_view prefix) {

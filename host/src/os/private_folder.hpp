@@ -15,13 +15,6 @@
 
 namespace velmora::os {
 
-// The effective user id of this process.
-unsigned effective_user_id();
-
-// What names the folder however it is reached, by links or other mounts:
-// its device and inode, as "<device>-<inode>" in hexadecimal.
-Result<std::string> folder_identity(const std::filesystem::path& folder);
-
 // Makes a new folder "<prefix>XXXXXX" in `base`, the six characters drawn at
 // random, of mode 0700.
 Result<std::filesystem::path> make_private_folder(const std::filesystem::path& base,

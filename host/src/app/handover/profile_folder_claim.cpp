@@ -9,9 +9,11 @@
 #include "app/program/exit_status.hpp"
 #include "app/program/identity.hpp"
 #include "os/files.hpp"
+#include "os/folder_identity.hpp"
 #include "os/private_folder.hpp"
 #include "os/quit_signals.hpp"
 #include "os/symbolic_link.hpp"
+#include "os/user_id.hpp"
 
 namespace velmora::app {
 namespace {
