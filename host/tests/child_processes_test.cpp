@@ -47,20 +47,23 @@ bool ends_within_a_second(const ChildProcesses& children) {
   return false;
 }
 
+// Each child counts: whichever of two ends first, the other still runs, so
+// both were found and watched.
 TEST(ChildProcessesTest, ARunningChildIsWatchedUntilItEndsAndIsReaped) {
-  SleepingChild first;
-  SleepingChild second;
-  ASSERT_TRUE(first.started() && second.started());
-  const ChildProcesses children = ChildProcesses::running_now();
-  ASSERT_TRUE(children.all_watched());
-  EXPECT_GE(children.size(), 2U);
-  EXPECT_FALSE(children.all_ended());
+  for (const bool first_ends_first : {true, false}) {
+    SCOPED_TRACE(first_ends_first ? "first ends first" : "second ends first");
+    SleepingChild first;
+    SleepingChild second;
+    ASSERT_TRUE(first.started() && second.started());
+    const ChildProcesses children = ChildProcesses::running_now();
+    EXPECT_FALSE(children.all_ended());
 
-  // Reaping the first does not make the second look ended.
-  first.end();
-  EXPECT_FALSE(children.all_ended());
-  second.end();
-  EXPECT_TRUE(ends_within_a_second(children));
+    // Reaping one does not make the other look ended.
+    (first_ends_first ? first : second).end();
+    EXPECT_FALSE(children.all_ended());
+    (first_ends_first ? second : first).end();
+    EXPECT_TRUE(ends_within_a_second(children));
+  }
 }
 
 TEST(ChildProcessesTest, AChildThatEndedBeforeTheLookIsNotWatched) {

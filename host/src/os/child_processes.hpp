@@ -21,12 +21,10 @@ class ChildProcesses {
   ChildProcesses& operator=(const ChildProcesses&) = delete;
   ~ChildProcesses() = default;
 
-  // Whether every child found could be watched; a child that could not be
+  // Whether every child found has ended; a child that could not be watched
   // (a kernel without process descriptors, say) never counts as ended.
-  bool all_watched() const { return unwatched_ == 0; }
-  // Whether every watched child has ended. Never waits.
+  // Never waits.
   bool all_ended() const;
-  std::size_t size() const { return handles_.size() + unwatched_; }
 
  private:
   ChildProcesses() = default;
