@@ -196,8 +196,7 @@ void Publication::remove() {
 
 FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& config_folder,
                                  const HolderPlaces& places, std::string_view argument,
-                                 std::ostream& diagnostics, std::chrono::milliseconds wait,
-                                 os::LockCall lock_call) {
+                                 std::ostream& diagnostics, std::chrono::milliseconds wait) {
   FolderClaim claim;
   if (!config_folder) return claim;
   const std::filesystem::path folder = *config_folder / application_identifier;
@@ -220,7 +219,7 @@ FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& con
   const StartRoutes routes{
       .try_lock =
           [&] {
-            auto attempt = os::try_lock_folder(folder, lock_call);
+            auto attempt = os::try_lock_folder(folder);
             switch (attempt.outcome) {
               case os::FolderLockAttempt::Outcome::taken:
                 // The lock file can be deleted or replaced while its holder
