@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "flock_stand_in.hpp"
 #include "in_child.hpp"
 #include "temp_dir.hpp"
 
@@ -30,7 +31,7 @@ int nfs_flock(int fd, int operation) {
     errno = EBADF;
     return -1;
   }
-  return ::flock(fd, operation);
+  return testing::system_flock(fd, operation);
 }
 
 // What the lock file's replacer does between the open of the file and its
@@ -43,7 +44,7 @@ int replacing_flock(int fd, int operation) {
   if ((operation & LOCK_EX) != 0 && file && replacement < 0) {
     const std::string aside = replaced_file.string() + ".new";
     replacement = ::open(aside.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (hold_replacement) (void)::flock(replacement, LOCK_EX | LOCK_NB);
+    if (hold_replacement) (void)testing::system_flock(replacement, LOCK_EX | LOCK_NB);
     std::filesystem::rename(aside, replaced_file);
   }
   return nfs_flock(fd, operation);
@@ -58,19 +59,20 @@ class FolderLockTest : public ::testing::Test {
 };
 
 TEST_F(FolderLockTest, OneHolderAtATimeAndFreeAgainOnRelease) {
-  for (LockCall call : {LockCall{nullptr}, LockCall{nfs_flock}}) {
+  for (testing::FlockCall call : {testing::FlockCall{nullptr}, testing::FlockCall{nfs_flock}}) {
     SCOPED_TRACE(call == nullptr ? "the folder itself" : "the file on NFS");
+    testing::FlockStandIn stand_in(call);
     std::filesystem::create_directory(folder());
-    auto first = try_lock_folder(folder(), call);
+    auto first = try_lock_folder(folder());
     ASSERT_EQ(first.outcome, Outcome::taken) << first.error;
     ASSERT_TRUE(first.lock.has_value());
     // The folder itself needs no file; only NFS does.
     EXPECT_EQ(std::filesystem::exists(lock_file()), call != nullptr);
 
     // Another open of the folder, even in this process, finds it held.
-    EXPECT_EQ(try_lock_folder(folder(), call).outcome, Outcome::held_elsewhere);
+    EXPECT_EQ(try_lock_folder(folder()).outcome, Outcome::held_elsewhere);
     first.lock.reset();
-    EXPECT_EQ(try_lock_folder(folder(), call).outcome, Outcome::taken);
+    EXPECT_EQ(try_lock_folder(folder()).outcome, Outcome::taken);
     std::filesystem::remove_all(folder());
   }
 }
@@ -112,12 +114,13 @@ TEST_F(FolderLockTest, OnNfsALockFileThatIsNotThisUsersOwnRefusesTheClaim) {
          if (::geteuid() == 0) (void)::chown(file.c_str(), 65534, 65534);
        }},
   };
+  testing::FlockStandIn on_nfs(nfs_flock);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (std::string(c.what) == "another user's file" && ::geteuid() != 0) continue;
     std::filesystem::create_directory(folder());
     c.plant(lock_file(), target);
-    auto refused = try_lock_folder(folder(), nfs_flock);
+    auto refused = try_lock_folder(folder());
     EXPECT_EQ(refused.outcome, Outcome::cannot_lock);
     EXPECT_FALSE(refused.lock.has_value());
     EXPECT_NE(refused.error.find(folder().string()), std::string::npos) << refused.error;
@@ -137,18 +140,20 @@ TEST_F(FolderLockTest, OnNfsTheLockIsTakenOnTheFileThatIsAtItsNameOnceLocked) {
     replaced_file = lock_file();
     hold_replacement = held;
     replacement = -1;
-    auto attempt = try_lock_folder(folder(), replacing_flock);
+    // It replaces the file once, and is NFS's flock() from then on.
+    testing::FlockStandIn replacing(replacing_flock);
+    auto attempt = try_lock_folder(folder());
     ASSERT_GE(replacement, 0) << "the file was never replaced";
     if (held) {
       EXPECT_EQ(attempt.outcome, Outcome::held_elsewhere) << attempt.error;
       ::close(replacement);
-      attempt = try_lock_folder(folder(), nfs_flock);
+      attempt = try_lock_folder(folder());
     } else {
       ::close(replacement);
     }
     ASSERT_EQ(attempt.outcome, Outcome::taken) << attempt.error;
     // The lock held is the one on the file at the name.
-    EXPECT_EQ(try_lock_folder(folder(), nfs_flock).outcome, Outcome::held_elsewhere);
+    EXPECT_EQ(try_lock_folder(folder()).outcome, Outcome::held_elsewhere);
     attempt.lock.reset();
     std::filesystem::remove_all(folder());
   }

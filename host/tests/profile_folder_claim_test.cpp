@@ -13,6 +13,7 @@
 
 #include "app/handover/handover_message.hpp"
 #include "app/program/identity.hpp"
+#include "flock_stand_in.hpp"
 #include "in_child.hpp"
 #include "os/folder_identity.hpp"
 #include "os/private_folder.hpp"
@@ -77,7 +78,7 @@ int nfs_flock(int fd, int operation) {
     errno = EBADF;
     return -1;
   }
-  return ::flock(fd, operation);
+  return testing::system_flock(fd, operation);
 }
 
 // flock() where the kernel has no lock left for this start's folder
@@ -87,7 +88,7 @@ int no_folder_lock_flock(int fd, int operation) {
     errno = ENOLCK;
     return -1;
   }
-  return ::flock(fd, operation);
+  return testing::system_flock(fd, operation);
 }
 
 // What the lock saw when it was released: whether the socket was still there.
@@ -95,7 +96,7 @@ fs::path watched_socket;
 std::optional<bool> socket_there_at_release;
 int watching_flock(int fd, int operation) {
   if ((operation & LOCK_UN) != 0) socket_there_at_release = fs::exists(watched_socket);
-  return ::flock(fd, operation);
+  return testing::system_flock(fd, operation);
 }
 
 // Leaves a file where a socket was, as a killed holder does.
@@ -116,10 +117,12 @@ class ProfileFolderClaimTest : public ::testing::Test {
     }
   }
 
+  // A start whose flock() is `lock_call`, or the system's.
   FolderClaim claim(const fs::path& config_home, std::string_view argument = "",
                     std::chrono::milliseconds wait = handover_wait,
-                    os::LockCall lock_call = nullptr) {
-    return claim_profile_folder(config_home, places_, argument, diagnostics_, wait, lock_call);
+                    testing::FlockCall lock_call = nullptr) {
+    testing::FlockStandIn stand_in(lock_call);
+    return claim_profile_folder(config_home, places_, argument, diagnostics_, wait);
   }
   fs::path store() const { return config_home_ / application_identifier; }
   fs::path link() const { return store() / published_link_name; }
@@ -281,7 +284,8 @@ TEST_F(ProfileFolderClaimTest, TheSocketIsGoneBeforeTheClaimIsReleased) {
   for (bool explicitly : {true, false}) {
     SCOPED_TRACE(explicitly ? "released" : "destroyed");
     socket_there_at_release.reset();
-    std::optional<FolderClaim> first = claim(config_home_, "", handover_wait, watching_flock);
+    testing::FlockStandIn watching(watching_flock);
+    std::optional<FolderClaim> first = claim(config_home_);
     ASSERT_TRUE(first->listener.has_value());
     watched_socket = first->listener->path();
     const fs::path published = link();
@@ -313,8 +317,8 @@ TEST_F(ProfileFolderClaimTest, AStartThatTakesOnlyTheLockFileHandsOverToTheLiveH
   enum class LockFile { kept, deleted, replaced };
   struct Case {
     const char* what;
-    os::LockCall holder_lock;
-    os::LockCall later_lock;
+    testing::FlockCall holder_lock;
+    testing::FlockCall later_lock;
     LockFile lock_file;
     // A killed holder's link in the profile folder, and the live holder's
     // at the last place: every place must be tried.
@@ -338,8 +342,7 @@ TEST_F(ProfileFolderClaimTest, AStartThatTakesOnlyTheLockFileHandsOverToTheLiveH
     const fs::path home = root_ / ("case" + std::to_string(++count));
     const fs::path store = home / application_identifier;
     const fs::path lock_file = store / "instance.lock";
-    FolderClaim first =
-        claim_profile_folder(home, places_, "", diagnostics_, handover_wait, c.holder_lock);
+    FolderClaim first = claim(home, "", handover_wait, c.holder_lock);
     ASSERT_EQ(first.role, StartRole::first) << diagnostics_.str();
     ASSERT_TRUE(first.listener.has_value());
     EXPECT_EQ(fs::exists(lock_file), c.holder_lock == nfs_flock);
@@ -361,21 +364,19 @@ TEST_F(ProfileFolderClaimTest, AStartThatTakesOnlyTheLockFileHandsOverToTheLiveH
     }
     {
       Holder holder(*first.listener);
-      FolderClaim later =
-          claim_profile_folder(home, places_, "arg", diagnostics_, handover_wait, c.later_lock);
+      FolderClaim later = claim(home, "arg", handover_wait, c.later_lock);
       holder.join();
       EXPECT_EQ(later.role, StartRole::handed_over);
       EXPECT_FALSE(later.lock || later.listener || later.publication);
       EXPECT_EQ(holder.argument, "arg");
     }
     // A holder that takes nothing still keeps the folder its own.
-    FolderClaim unanswered =
-        claim_profile_folder(home, places_, "x", diagnostics_, 300ms, c.later_lock);
+    FolderClaim unanswered = claim(home, "x", 300ms, c.later_lock);
     EXPECT_EQ(unanswered.role, StartRole::folder_busy);
     EXPECT_FALSE(unanswered.lock || unanswered.listener || unanswered.publication);
     // Once it has gone, the next start is the first.
     release_profile_folder(first);
-    FolderClaim next = claim_profile_folder(home, places_, "", diagnostics_, 300ms, c.later_lock);
+    FolderClaim next = claim(home, "", 300ms, c.later_lock);
     EXPECT_EQ(next.role, StartRole::first);
   }
   EXPECT_EQ(diagnostics_.str().find("cannot"), std::string::npos) << diagnostics_.str();

@@ -12,18 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "app/composition/shell.hpp"
 #include "os/local_socket.hpp"
 
 namespace velmora::gtk {
 
-class HandoverServer {
+// The shell's watch of later starts: it takes their arguments until it is
+// destroyed.
+class HandoverServer final : public app::Watch {
  public:
   // `take` gets each complete argument and says whether it took it; only
   // then does the later start get its acknowledgement. `listener` must
   // outlive the server.
   HandoverServer(os::LocalListener& listener, std::function<bool(const std::string&)> take);
   // Stops watching and closes every open connection unanswered.
-  ~HandoverServer();
+  ~HandoverServer() override;
 
   HandoverServer(const HandoverServer&) = delete;
   HandoverServer& operator=(const HandoverServer&) = delete;

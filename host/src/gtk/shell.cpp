@@ -47,15 +47,6 @@ class QuitSignalWatch final : public app::Watch {
   guint source_ = 0;
 };
 
-class HandoverWatch final : public app::Watch {
- public:
-  HandoverWatch(os::LocalListener& listener, std::function<bool(const std::string&)> take)
-      : server_(listener, std::move(take)) {}
-
- private:
-  HandoverServer server_;
-};
-
 }  // namespace
 
 Result<std::unique_ptr<app::Watch>> Shell::watch_quit_signals(std::function<void()> on_quit) {
@@ -110,7 +101,7 @@ void Shell::serve_automation(const app::Config& config, std::function<void()> on
 
 std::unique_ptr<app::Watch> Shell::watch_handovers(os::LocalListener& listener,
                                                    std::function<bool(const std::string&)> take) {
-  return std::make_unique<HandoverWatch>(listener, std::move(take));
+  return std::make_unique<HandoverServer>(listener, std::move(take));
 }
 
 void Shell::run_loop() { gtk_main(); }

@@ -16,12 +16,10 @@ namespace {
 
 using Outcome = FolderLockAttempt::Outcome;
 
-int system_flock(int fd, int operation) { return ::flock(fd, operation); }
-
 // 0 once locked, else the error number.
-int lock_without_waiting(LockCall lock, int fd) {
+int lock_without_waiting(int fd) {
   for (;;) {
-    if (lock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EINTR) return errno;
   }
 }
@@ -33,8 +31,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // The lock file inside the folder: never a link, only this user's regular
 // file, and still the one at its name once locked, so that a file which a
 // leaving holder removed meanwhile is not mistaken for the claim.
-Result<std::optional<UniqueFd>> lock_file_in(int folder, const std::filesystem::path& path,
-                                             LockCall lock) {
+Result<std::optional<UniqueFd>> lock_file_in(int folder, const std::filesystem::path& path) {
   const std::string name(folder_lock_file_name);
   auto failed = [&](int error) { return path_error("cannot lock", path, error); };
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -45,7 +42,7 @@ Result<std::optional<UniqueFd>> lock_file_in(int folder, const std::filesystem::
     if (!S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
       return Error{"cannot lock " + path.string() + ": it is not this user's own file"};
     }
-    if (const int error = lock_without_waiting(lock, fd.get()); error != 0) {
+    if (const int error = lock_without_waiting(fd.get()); error != 0) {
       if (error == EWOULDBLOCK) return std::optional<UniqueFd>();
       return failed(error);
     }
@@ -64,7 +61,6 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = std::move(other.fd_);
-    lock_ = other.lock_;
   }
   return *this;
 }
@@ -73,18 +69,17 @@ FolderLock::~FolderLock() { release(); }
 
 void FolderLock::release() {
   if (!fd_) return;
-  lock_(fd_.get(), LOCK_UN);
+  ::flock(fd_.get(), LOCK_UN);
   fd_.reset();
 }
 
-FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall lock) {
-  if (lock == nullptr) lock = system_flock;
+FolderLockAttempt try_lock_folder(const std::filesystem::path& folder) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const bool readable = static_cast<bool>(fd);
   std::string folder_error;
   if (readable) {
-    const int error = lock_without_waiting(lock, fd.get());
-    if (error == 0) return {Outcome::taken, FolderLock(std::move(fd), lock), {}};
+    const int error = lock_without_waiting(fd.get());
+    if (error == 0) return {Outcome::taken, FolderLock(std::move(fd)), {}};
     if (error == EWOULDBLOCK) return {Outcome::held_elsewhere, std::nullopt, {}};
     folder_error = path_error("cannot lock", folder, error).text;
   } else {
@@ -97,7 +92,7 @@ FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall 
     if (!fd) return {Outcome::cannot_open, std::nullopt, folder_error};
   }
 
-  auto file = lock_file_in(fd.get(), folder / folder_lock_file_name, lock);
+  auto file = lock_file_in(fd.get(), folder / folder_lock_file_name);
   if (!file) {
     // Unguarded only where the store cannot write either: a folder that can
     // neither be read nor written.
@@ -107,7 +102,7 @@ FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall 
             folder_error + ", and " + file.error()};
   }
   if (!*file) return {Outcome::held_elsewhere, std::nullopt, {}};
-  return {Outcome::taken, FolderLock(std::move(**file), lock), {}};
+  return {Outcome::taken, FolderLock(std::move(**file)), {}};
 }
 
 }  // namespace velmora::os

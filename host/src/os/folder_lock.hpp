@@ -25,10 +25,6 @@
 
 namespace velmora::os {
 
-// The system's flock(), or a stand-in through which a test plays a file
-// system with other rules.
-using LockCall = int (*)(int fd, int operation);
-
 // The file locked in place of a folder that cannot be locked itself.
 inline constexpr std::string_view folder_lock_file_name = "instance.lock";
 
@@ -40,16 +36,15 @@ class FolderLock {
   FolderLock& operator=(FolderLock&& other) noexcept;
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  // Unlocks through the call that locked, then closes the descriptor.
+  // Unlocks, then closes the descriptor.
   ~FolderLock();
 
  private:
-  friend FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall lock);
-  FolderLock(UniqueFd fd, LockCall lock) : fd_(std::move(fd)), lock_(lock) {}
+  friend FolderLockAttempt try_lock_folder(const std::filesystem::path& folder);
+  explicit FolderLock(UniqueFd fd) : fd_(std::move(fd)) {}
   void release();
 
   UniqueFd fd_;
-  LockCall lock_ = nullptr;
 };
 
 struct FolderLockAttempt {
@@ -64,8 +59,8 @@ struct FolderLockAttempt {
   std::string error;  // for cannot_open and cannot_lock: the path and the system's error
 };
 
-// Takes the folder's lock without waiting. `lock` defaults to flock(). The
-// descriptors are closed on exec, so child processes never keep the lock.
-FolderLockAttempt try_lock_folder(const std::filesystem::path& folder, LockCall lock = nullptr);
+// Takes the folder's lock without waiting. The descriptors are closed on
+// exec, so child processes never keep the lock.
+FolderLockAttempt try_lock_folder(const std::filesystem::path& folder);
 
 }  // namespace velmora::os

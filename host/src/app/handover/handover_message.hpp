@@ -23,8 +23,6 @@ inline constexpr std::string_view handover_magic{"VZB\x01", 4};
 inline constexpr std::size_t handover_header_size = 8;
 // Linux passes no single argument longer than this (MAX_ARG_STRLEN).
 inline constexpr std::size_t handover_argument_limit = 128 * 1024;
-inline constexpr std::size_t handover_message_limit =
-    handover_header_size + handover_argument_limit;
 // The running program's answer once it has taken the argument.
 inline constexpr char handover_acknowledgement = '\x06';
 

@@ -2,7 +2,6 @@
 
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "app/handover/handover_message.hpp"
@@ -59,6 +58,56 @@ bool holder_listens(const std::vector<PublishedPlace>& places, std::string_view 
   }
   return false;
 }
+
+// A start on the profile folder: its lock, and its holder at the places
+// where holders publish.
+class ProfileFolderStart final : public StartSystem {
+ public:
+  ProfileFolderStart(const std::filesystem::path& folder, std::string_view identity,
+                     const HolderPlaces& places, std::string_view argument)
+      : folder_(folder),
+        prefix_(private_folder_prefix(identity)),
+        candidates_(published_places(folder, identity, places)),
+        message_(encode_handover(argument)) {}
+
+  os::FolderLockAttempt::Outcome try_lock() override {
+    using Outcome = os::FolderLockAttempt::Outcome;
+    auto attempt = os::try_lock_folder(folder_);
+    // The lock file can be deleted or replaced while its holder runs, and
+    // one start's lock on the folder can fail where the holder's worked: a
+    // start is the first only once no program listens at the published
+    // places. One that does is handed the argument as any holder is.
+    if (attempt.outcome == Outcome::taken && holder_listens(candidates_, prefix_)) {
+      return Outcome::held_elsewhere;
+    }
+    lock = std::move(attempt.lock);
+    error = std::move(attempt.error);
+    return attempt.outcome;
+  }
+
+  bool hand_over(SteadyTime deadline) override {
+    // A place may name a socket that a killed holder left; the next one may
+    // be where the living holder published.
+    for (const PublishedPlace& place : candidates_) {
+      const auto socket = published_socket(place, prefix_);
+      if (!socket) continue;
+      auto reply =
+          os::exchange_with_local_listener(*socket, message_, 1, deadline, os::quit_signal_pending);
+      if (reply && *reply == std::string_view(&handover_acknowledgement, 1)) return true;
+    }
+    return false;
+  }
+
+  // The lock once taken; why it could not be taken.
+  std::optional<os::FolderLock> lock;
+  std::string error;
+
+ private:
+  std::filesystem::path folder_;
+  std::string prefix_;
+  std::vector<PublishedPlace> candidates_;
+  std::string message_;
+};
 
 // Under the claim: removes this profile folder's private folders in which no
 // program listens, from both places where they are made, whether a link
@@ -196,8 +245,7 @@ void Publication::remove() {
 
 FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& config_folder,
                                  const HolderPlaces& places, std::string_view argument,
-                                 std::ostream& diagnostics, std::chrono::milliseconds wait,
-                                 os::LockCall lock_call) {
+                                 std::ostream& diagnostics, std::chrono::milliseconds wait) {
   FolderClaim claim;
   if (!config_folder) return claim;
   const std::filesystem::path folder = *config_folder / application_identifier;
@@ -212,63 +260,18 @@ FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& con
   }
   auto identity = os::folder_identity(folder);
   if (!identity) return unguarded(identity.error());
-  const std::string prefix = private_folder_prefix(*identity);
-  const std::vector<PublishedPlace> candidates = published_places(folder, *identity, places);
-  const std::string message = encode_handover(argument);
-
-  std::string lock_error;
-  const StartRoutes routes{
-      .try_lock =
-          [&] {
-            auto attempt = os::try_lock_folder(folder, lock_call);
-            switch (attempt.outcome) {
-              case os::FolderLockAttempt::Outcome::taken:
-                // The lock file can be deleted or replaced while its holder
-                // runs, and one start's lock on the folder can fail where the
-                // holder's worked: a start is the first only once no program
-                // listens at the published places. One that does is handed
-                // the argument as any holder is.
-                if (holder_listens(candidates, prefix)) return LockAttempt::held_elsewhere;
-                claim.lock = std::move(attempt.lock);
-                return LockAttempt::taken;
-              case os::FolderLockAttempt::Outcome::held_elsewhere:
-                return LockAttempt::held_elsewhere;
-              case os::FolderLockAttempt::Outcome::cannot_open:
-                lock_error = attempt.error;
-                return LockAttempt::unusable;
-              case os::FolderLockAttempt::Outcome::cannot_lock:
-                break;
-            }
-            lock_error = attempt.error;
-            return LockAttempt::refused;
-          },
-      .hand_over =
-          [&](SteadyTime deadline) {
-            // A place may name a socket that a killed holder left; the next
-            // one may be where the living holder published.
-            for (const PublishedPlace& place : candidates) {
-              const auto socket = published_socket(place, prefix);
-              if (!socket) continue;
-              auto reply = os::exchange_with_local_listener(*socket, message, 1, deadline,
-                                                            os::quit_signal_pending);
-              if (reply && *reply == std::string_view(&handover_acknowledgement, 1)) return true;
-            }
-            return false;
-          },
-      .quit_requested = os::quit_signal_pending,
-      .now = [] { return std::chrono::steady_clock::now(); },
-      .pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-  };
-  claim.role = decide_start(routes, wait);
+  ProfileFolderStart start(folder, *identity, places, argument);
+  claim.role = decide_start(start, wait);
+  claim.lock = std::move(start.lock);
 
   switch (claim.role) {
     case StartRole::first:
       claim.publication = listen_and_publish(claim, folder, places, *identity, diagnostics);
       break;
     case StartRole::unguarded:
-      return unguarded(lock_error);
+      return unguarded(start.error);
     case StartRole::unclaimable:
-      diagnostics << "cannot claim the profile folder: " << lock_error << '\n';
+      diagnostics << "cannot claim the profile folder: " << start.error << '\n';
       break;
     case StartRole::folder_busy:
       diagnostics << "another program holds the profile folder " << folder.string()

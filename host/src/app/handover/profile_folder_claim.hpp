@@ -104,13 +104,11 @@ struct FolderClaim {
 // that cannot be made, or can neither be read nor written, leaves the start
 // unguarded; one that is there but cannot be locked ends it. One line goes
 // to `diagnostics` in those two cases, when a first start cannot listen or
-// publish, and when the holder never took the argument. `lock_call` stands
-// in for flock() in tests.
+// publish, and when the holder never took the argument.
 FolderClaim claim_profile_folder(const std::optional<std::filesystem::path>& config_folder,
                                  const HolderPlaces& places, std::string_view argument,
                                  std::ostream& diagnostics,
-                                 std::chrono::milliseconds wait = handover_wait,
-                                 os::LockCall lock_call = nullptr);
+                                 std::chrono::milliseconds wait = handover_wait);
 
 // Gives the folder up, in this order: the socket and its link go first, so
 // that no later start reaches a program on its way out, then the lock.

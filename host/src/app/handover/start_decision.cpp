@@ -1,29 +1,39 @@
 #include "app/handover/start_decision.hpp"
 
 #include <algorithm>
+#include <thread>
+
+#include "os/quit_signals.hpp"
 
 namespace velmora::app {
 
-StartRole decide_start(const StartRoutes& routes, std::chrono::milliseconds wait) {
-  const SteadyTime deadline = routes.now() + wait;
+bool StartSystem::quit_requested() { return os::quit_signal_pending(); }
+
+SteadyTime StartSystem::now() { return std::chrono::steady_clock::now(); }
+
+void StartSystem::pause(std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }
+
+StartRole decide_start(StartSystem& system, std::chrono::milliseconds wait) {
+  using Outcome = os::FolderLockAttempt::Outcome;
+  const SteadyTime deadline = system.now() + wait;
   for (;;) {
-    if (routes.quit_requested()) return StartRole::quit;
-    switch (routes.try_lock()) {
-      case LockAttempt::taken:
+    if (system.quit_requested()) return StartRole::quit;
+    switch (system.try_lock()) {
+      case Outcome::taken:
         return StartRole::first;
-      case LockAttempt::unusable:
+      case Outcome::cannot_open:
         return StartRole::unguarded;
-      case LockAttempt::refused:
+      case Outcome::cannot_lock:
         return StartRole::unclaimable;
-      case LockAttempt::held_elsewhere:
+      case Outcome::held_elsewhere:
         break;
     }
-    if (routes.hand_over(deadline)) return StartRole::handed_over;
+    if (system.hand_over(deadline)) return StartRole::handed_over;
     // A quit signal may be what cut the hand-over short.
-    if (routes.quit_requested()) return StartRole::quit;
-    const SteadyTime now = routes.now();
+    if (system.quit_requested()) return StartRole::quit;
+    const SteadyTime now = system.now();
     if (now >= deadline) return StartRole::folder_busy;
-    routes.pause(
+    system.pause(
         std::min(lock_retry_pause, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
   }
 }
